@@ -1,0 +1,49 @@
+// TApplication: the application object. It owns Qt's application, carries the title shown on the
+// task bar and in error boxes, runs the message loop for the main form, and is the default handler
+// for any exception that leaves an event handler: it shows the message and the program goes on.
+// There is one per process; Application() reaches it from anywhere in the layer.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TForm;
+
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    std::string Title() const;
+    void SetTitle(const std::string& title);
+
+    // Shows the main form in its window state and runs the message loop until it closes.
+    int Run(TForm& mainForm);
+
+    // Runs one event handler; an exception that escapes it goes to HandleException.
+    void Dispatch(const std::function<void()>& handler) noexcept;
+    // Reports the message of the exception being handled, with the title over it.
+    void HandleException(const std::string& message) noexcept;
+
+    // Who shows an exception's message. By default an error box; tests put a recorder here.
+    using ExceptionReporter = std::function<void(const std::string& title, const std::string& message)>;
+    void SetExceptionReporter(ExceptionReporter reporter);
+
+    // Shows an informative message box with the title over it.
+    void ShowMessage(const std::string& message);
+
+    // Handles every event that is waiting, then returns (tests and long operations).
+    void ProcessMessages();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The application object of this process; it must have been created.
+TApplication& Application();

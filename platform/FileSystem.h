@@ -1,0 +1,62 @@
+// File system services: the executable's own path, path pieces, reading a whole file, directory
+// search with a wildcard pattern and an attribute mask, and a rename that never replaces a file.
+// POSIX only; names are byte strings as the file system gives them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Attribute bits of a search entry; the mask faAnyFile admits every kind of entry.
+inline constexpr int faReadOnly = 0x01;
+inline constexpr int faHidden = 0x02;
+inline constexpr int faSysFile = 0x04;
+inline constexpr int faVolumeID = 0x08;
+inline constexpr int faDirectory = 0x10;
+inline constexpr int faArchive = 0x20;
+inline constexpr int faAnyFile = 0x3F;
+
+// The full path of the running executable (from /proc/self/exe).
+std::string ExecutablePath();
+// The folder part of a path, with its trailing separator ("" when there is none).
+std::string ExtractFilePath(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+// The extension of the name part, from its last dot on ("" when the name has no dot).
+std::string ExtractFileExt(const std::string& path);
+// The path with the extension of its name replaced by ext (which carries its dot); a name without a
+// dot gets ext appended.
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// The whole content of a file. Raises EInOutError "<path>: <what failed>: <reason>".
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+
+// Renames from to to, failing (false, errno kept) rather than replacing an existing file of the target
+// name, also on file systems that refuse renameat2's RENAME_NOREPLACE.
+bool RenameFileNoReplace(const std::string& from, const std::string& to);
+
+struct TSearchRec {
+    std::string Name;  // the entry's name alone, as the directory gave it
+    int Attr = 0;      // fa* bits
+};
+
+// One directory search: the entries of folder whose names match pattern ('*' and '?' wildcards,
+// letter case ignored) and whose attributes fall within the mask; "." and ".." are never listed.
+// Entries come in the directory's own order. The search is closed when the object goes.
+class TDirectorySearch {
+public:
+    TDirectorySearch(const std::string& folder, const std::string& pattern, int attributeMask);
+    ~TDirectorySearch();
+    TDirectorySearch(const TDirectorySearch&) = delete;
+    TDirectorySearch& operator=(const TDirectorySearch&) = delete;
+
+    // The next matching entry; false when the search has run out (or the folder cannot be read).
+    bool Next(TSearchRec& entry);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether name matches a pattern of '*' and '?' wildcards, ignoring ASCII letter case.
+bool MatchesMask(const std::string& name, const std::string& pattern);

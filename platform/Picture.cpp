@@ -1,0 +1,54 @@
+#include "platform/Picture.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/PictureFormats.h"
+
+namespace {
+
+const TPictureFormat& FormatFor(std::string_view extension, const std::string& what)
+{
+    const TPictureFormat* format = FindPictureFormat(extension);
+    if (format == nullptr)
+        throw EInvalidGraphic(what + ": unknown picture file extension (." + std::string(extension) + ")");
+    return *format;
+}
+
+}  // namespace
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
+
+int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+const TGraphic* TPicture::Graphic() const { return graphic_.get(); }
+
+void TPicture::LoadFromFile(const std::string& path)
+{
+    std::string extension = ExtractFileExt(path);
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::unique_ptr<TGraphic> graphic = FormatFor(extension, path).create();
+    graphic->LoadFromFile(path);
+    Replace(std::move(graphic));
+}
+
+void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, std::string_view extension)
+{
+    std::unique_ptr<TGraphic> graphic = FormatFor(extension, "picture").create();
+    graphic->LoadFromBytes(bytes);
+    Replace(std::move(graphic));
+}
+
+void TPicture::Assign(const TGraphic& graphic) { Replace(graphic.Clone()); }
+
+void TPicture::Clear() { Replace(nullptr); }
+
+void TPicture::Replace(std::unique_ptr<TGraphic> graphic)
+{
+    graphic_ = std::move(graphic);
+    if (OnChange)
+        OnChange();
+}

@@ -1,0 +1,46 @@
+#include "platform/PictureFormats.h"
+
+#include "platform/formats/GifImage.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+template <typename Format>
+std::unique_ptr<TGraphic> Create()
+{
+    return std::make_unique<Format>();
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+const std::vector<TPictureFormat>& PictureFormats()
+{
+    static const std::vector<TPictureFormat> formats = {
+        {{"png"}, &Create<TPngImage>},
+        {{"gif"}, &Create<TGifImage>},
+        {{"jpg", "jpeg"}, &Create<TJpegImage>},
+    };
+    return formats;
+}
+
+const TPictureFormat* FindPictureFormat(std::string_view extension)
+{
+    if (!extension.empty() && extension.front() == '.')
+        extension.remove_prefix(1);
+    for (const TPictureFormat& format : PictureFormats())
+        for (std::string_view known : format.extensions)
+            if (SameIgnoringCase(known, extension))
+                return &format;
+    return nullptr;
+}

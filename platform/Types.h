@@ -1,0 +1,35 @@
+// The small shared words of the windowing layer: objects that send events, event handlers,
+// colours as the colour values the program's settings are written in, and fonts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// An event handler; Sender is the control that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A colour value 0x00BBGGRR: red in the lowest byte, blue in the third.
+using TColor = std::uint32_t;
+
+constexpr TColor RGBColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return TColor{red} | (TColor{green} << 8) | (TColor{blue} << 16);
+}
+
+inline constexpr TColor clWhite = RGBColor(255, 255, 255);
+inline constexpr TColor clBlack = RGBColor(0, 0, 0);
+// The face colour of dialogs and buttons on the desktop.
+inline constexpr TColor clBtnFace = RGBColor(240, 240, 240);
+
+struct TFont {
+    std::string Name = "Sans Serif";
+    int PixelHeight = 11;  // character height in pixels
+    bool Bold = false;
+    TColor Color = clBlack;
+};

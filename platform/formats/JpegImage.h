@@ -1,0 +1,11 @@
+// TJpegImage: a JPEG picture decoded by the system's JPEG library into the file's own pixel layout.
+// Registered in the picture holder's table of formats (PictureFormats.cpp).
+#pragma once
+
+#include "platform/Graphic.h"
+
+class TJpegImage final : public TGraphicOf<TJpegImage> {
+public:
+    void LoadFromBytes(std::span<const std::uint8_t> bytes) override;
+    const char* FormatName() const override { return "JPEG"; }
+};

@@ -1,0 +1,16 @@
+#include "platform/formats/PictureLimits.h"
+
+#include "platform/Exceptions.h"
+
+#include <string>
+
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height)
+{
+    if (width == 0 || height == 0)
+        throw EInvalidGraphic(std::string(format) + ": picture has no pixels (" + std::to_string(width) + " x " +
+                              std::to_string(height) + ")");
+    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+        throw EInvalidGraphic(std::string(format) + ": picture too large: " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels (at most " + std::to_string(kMaxPictureSide) +
+                              " a side and " + std::to_string(kMaxPicturePixels) + " in all)");
+}

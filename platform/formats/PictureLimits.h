@@ -1,0 +1,12 @@
+// The largest picture a reader accepts, checked against the size a file declares before any pixel
+// buffer is allocated: a file of a hundred bytes must not make the program allocate gigabytes.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint64_t kMaxPictureSide = 32767;
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+
+// Raises EInvalidGraphic ("<format>: picture too large: W x H pixels ...") when the size is over the
+// limit, and for a zero side, which no format allows.
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height);

@@ -1,0 +1,11 @@
+// TPngImage: a PNG picture decoded by the system's PNG library into the file's own pixel layout.
+// Registered in the picture holder's table of formats (PictureFormats.cpp).
+#pragma once
+
+#include "platform/Graphic.h"
+
+class TPngImage final : public TGraphicOf<TPngImage> {
+public:
+    void LoadFromBytes(std::span<const std::uint8_t> bytes) override;
+    const char* FormatName() const override { return "PNG"; }
+};
