@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PictureFormats.h"
 
+#include <QFile>
+
 namespace {
 
 const TPictureFormat& FormatFor(std::string_view extension, const std::string& what)
@@ -39,6 +41,26 @@ void TPicture::LoadFromBytes(std::span<const std::uint8_t> bytes, std::string_vi
 {
     std::unique_ptr<TGraphic> graphic = FormatFor(extension, "picture").create();
     graphic->LoadFromBytes(bytes);
+    Replace(std::move(graphic));
+}
+
+void TPicture::LoadFromResource(const std::string& name)
+{
+    QFile resource(QString::fromStdString(name));
+    if (!resource.open(QIODevice::ReadOnly))
+        throw EInOutError(name + ": cannot open: " + resource.errorString().toStdString());
+    const QByteArray bytes = resource.readAll();
+    std::string extension = ExtractFileExt(name);
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::unique_ptr<TGraphic> graphic = FormatFor(extension, name).create();
+    try {
+        graphic->LoadFromBytes(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          static_cast<std::size_t>(bytes.size())));
+    } catch (const EInvalidGraphic& e) {
+        throw EInvalidGraphic(name + ": " + e.what());
+    }
     Replace(std::move(graphic));
 }
 

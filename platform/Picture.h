@@ -28,6 +28,8 @@ public:
     void LoadFromFile(const std::string& path);
     // Decodes bytes already in memory with the reader registered for extension ("png", "gif", "jpg").
     void LoadFromBytes(std::span<const std::uint8_t> bytes, std::string_view extension);
+    // Decodes a resource embedded in the executable (":/assets/logo.gif"), picked by its extension.
+    void LoadFromResource(const std::string& name);
     // Holds a copy of graphic (pixels are shared, not copied).
     void Assign(const TGraphic& graphic);
     void Clear();

@@ -17,8 +17,10 @@ public:
     TColor Color() const { return face_; }
     void SetFont(const TFont& font);
     const TFont& Font() const { return font_; }
-    void SetFlat(bool flat);
+    void SetFlat(bool flat);  // flat: no frame
+    bool IsFlat() const { return flat_; }
     void SetTransparent(bool transparent);  // false: the face is painted opaque
+    bool IsTransparent() const { return transparent_; }
 
     TNotifyEvent OnClick;
 

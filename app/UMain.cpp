@@ -1,0 +1,174 @@
+#include "app/UMain.h"
+
+#include "app/Fitting.h"
+#include "platform/Application.h"
+#include "store/PictureFile.h"
+
+namespace {
+
+constexpr const char* kCaption = "Frimble Colouring Pictures";
+
+constexpr TColor kButtonFace = 8645575;     // RGB 199, 235, 131
+constexpr TColor kButtonCaption = 4194432;  // RGB 128, 0, 64
+
+void SetUpButton(TTransparentButton& button, const char* caption, int width, int height)
+{
+    button.SetCaption(caption);
+    button.SetBounds(0, 0, width, height);
+    button.SetColor(kButtonFace);
+    button.SetFont(TFont{"Verdana", 16, true, kButtonCaption});
+    button.SetFlat(false);
+    button.SetTransparent(false);
+}
+
+}  // namespace
+
+TForm1::TForm1() : TForm1(std::optional<std::string>()) {}
+
+TForm1::TForm1(const std::string& dataFolder) : TForm1(std::optional<std::string>(dataFolder)) {}
+
+TForm1::TForm1(std::optional<std::string> dataFolder)
+    : Image1(this),
+      btnPrint(this),
+      btnExit(this),
+      btnBack(this),
+      btnNext(this),
+      pnImgParent(this),
+      Image2(&pnImgParent),
+      imgSplash(this),
+      dataFolder_(std::move(dataFolder))
+{
+    SetClientSize(640, 571);
+    SetMinimumSize(640, 480);
+    SetCenteredOnScreen(true);
+    SetWindowState(TWindowState::wsMaximized);
+    SetScrollBarsVisible(false);
+    SetColor(clBtnFace);
+    SetFont(TFont{"MS Sans Serif", 11, false, clBlack});
+
+    Image1.SetAlignClient(true);
+    Image1.SetStretch(true);
+    Image1.Picture().LoadFromResource(":/assets/background.jpg");
+
+    SetUpButton(btnPrint, "Print this one!", 255, 40);
+    SetUpButton(btnExit, "Exit", 129, 40);
+    SetUpButton(btnBack, "<< Back", 120, 40);
+    SetUpButton(btnNext, "Next >>", 120, 40);
+    btnPrint.OnClick = [this](TObject* Sender) { btnPrintClick(Sender); };
+    btnExit.OnClick = [this](TObject* Sender) { btnExitClick(Sender); };
+    btnBack.OnClick = [this](TObject* Sender) { btnBackClick(Sender); };
+    btnNext.OnClick = [this](TObject* Sender) { btnNextClick(Sender); };
+
+    pnImgParent.SetColor(clWhite);
+    pnImgParent.SetSingleBorder(true);
+    pnImgParent.OnResize = [this](TObject* Sender) { pnImgParentResize(Sender); };
+
+    Image2.SetBounds(0, 0, 469, 325);
+    Image2.SetStretch(true);
+
+    imgSplash.SetBounds(0, 0, 225, 193);
+    imgSplash.SetTransparent(true);
+    imgSplash.SetStretch(false);
+    imgSplash.Picture().LoadFromResource(":/assets/logo.gif");
+
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnResize = [this](TObject* Sender) { FormResize(Sender); };
+    DoCreate();
+}
+
+void TForm1::FormCreate(TObject*)
+{
+    SetCaption(kCaption);
+    Application().SetTitle(Caption());
+
+    FPictures = dataFolder_ ? std::make_unique<TImageList>(*dataFolder_) : std::make_unique<TImageList>();
+
+    const int CW = ClientWidth();
+    const int CH = ClientHeight();
+    btnExit.SetLeft(CW - btnExit.Width() - 20);
+    btnExit.SetTop(CH - btnExit.Height() - 20);
+    const int R = btnExit.Top() - 100;  // the row line
+    imgSplash.SetLeft(10);
+    imgSplash.SetTop(CH - imgSplash.Height());
+    btnPrint.SetLeft(CW / 2 - btnPrint.Width() / 2);
+    btnPrint.SetTop(R);
+    btnBack.SetLeft(btnPrint.Left());
+    btnBack.SetTop(btnPrint.Top() + btnPrint.Height() + 5);
+    btnNext.SetLeft(btnPrint.Left() + btnPrint.Width() - btnNext.Width());
+    btnNext.SetTop(btnBack.Top());
+    pnImgParent.SetWidth(CW - 40);
+    pnImgParent.SetHeight(R - 40);
+    pnImgParent.SetLeft(CW / 2 - pnImgParent.Width() / 2);
+    pnImgParent.SetTop(20);
+
+    ShowPicture(0);
+}
+
+void TForm1::FormResize(TObject*)
+{
+    const int CW = ClientWidth();
+    const int CH = ClientHeight();
+    btnExit.SetLeft(CW - btnExit.Width() - 20);
+    btnExit.SetTop(CH - btnExit.Height() - 20);
+    const int R = btnExit.Top() - 100;  // the row line
+    btnPrint.SetLeft(CW / 2 - btnPrint.Width() / 2);
+    btnPrint.SetTop(btnExit.Top());
+    btnBack.SetLeft(CW / 2 - btnBack.Width() - 10);
+    btnBack.SetTop(R);
+    btnNext.SetLeft(CW / 2 + 10);
+    btnNext.SetTop(R);
+    imgSplash.SetLeft(0);
+    imgSplash.SetTop(CH - imgSplash.Height());
+    pnImgParent.SetWidth(CW - 40);
+    pnImgParent.SetHeight(R - 30);
+    pnImgParent.SetLeft(20);
+    pnImgParent.SetTop(15);
+}
+
+void TForm1::btnPrintClick(TObject*) {}
+
+void TForm1::btnExitClick(TObject*) { Close(); }
+
+void TForm1::btnBackClick(TObject*)
+{
+    if (FCurrent > 0)
+        ShowPicture(FCurrent - 1);
+    else
+        ShowPicture(PictureCount() - 1);
+}
+
+void TForm1::btnNextClick(TObject*)
+{
+    if (FCurrent < PictureCount() - 1)
+        ShowPicture(FCurrent + 1);
+    else
+        ShowPicture(0);
+}
+
+void TForm1::pnImgParentResize(TObject*) { ShowPicture(FCurrent); }
+
+void TForm1::ShowPicture(std::int32_t Index)
+{
+    if (Index < 0 || Index > PictureCount() - 1)
+        return;
+    FCurrent = Index;
+    LoadCurrentPicture();
+}
+
+int TForm1::PictureCount() const
+{
+    return FPictures ? FPictures->Count() : 0;  // no collection when creation failed early
+}
+
+void TForm1::LoadCurrentPicture()
+{
+    ReadPictureFile(FPictures->Get(FCurrent), Image2);
+
+    const int PW = pnImgParent.Width();
+    const int PH = pnImgParent.Height();
+    const TFittedSize fitted = FitIntoPanel(Image2.Picture().Width(), Image2.Picture().Height(), PW, PH);
+    Image2.SetWidth(fitted.Width);
+    Image2.SetHeight(fitted.Height);
+    Image2.SetLeft(PW / 2 - fitted.Width / 2);
+    Image2.SetTop(PH / 2 - fitted.Height / 2);
+}

@@ -1,0 +1,53 @@
+// TForm1: the main window. It holds the background, the four buttons, the white picture panel with the
+// picture view, and the logo; it builds the picture collection on creation, keeps its controls placed,
+// and shows one picture of the collection at a time, stepping with Back and Next.
+#pragma once
+
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/Panel.h"
+#include "platform/TransparentButton.h"
+#include "store/ImageList.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TForm1 : public TForm {
+public:
+    // The collection comes from the data folder beside the executable.
+    TForm1();
+    // The collection comes from the given data folder (with its trailing separator).
+    explicit TForm1(const std::string& dataFolder);
+
+    TImage Image1;                 // background artwork, fills the client area
+    TTransparentButton btnPrint;
+    TTransparentButton btnExit;
+    TTransparentButton btnBack;
+    TTransparentButton btnNext;
+    TPanel pnImgParent;            // the white panel the picture is fitted into
+    TImage Image2;                 // the picture view, sized and centred by LoadCurrentPicture
+    TImage imgSplash;              // logo at the bottom left, drawn at its natural size
+
+    void FormCreate(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void btnPrintClick(TObject* Sender);
+    void btnExitClick(TObject* Sender);
+    void btnBackClick(TObject* Sender);
+    void btnNextClick(TObject* Sender);
+    void pnImgParentResize(TObject* Sender);
+
+    const TImageList& Pictures() const { return *FPictures; }
+    std::int32_t Current() const { return FCurrent; }
+
+private:
+    explicit TForm1(std::optional<std::string> dataFolder);
+    int PictureCount() const;
+    void ShowPicture(std::int32_t Index);
+    void LoadCurrentPicture();
+
+    std::optional<std::string> dataFolder_;  // empty: the folder beside the executable
+    std::unique_ptr<TImageList> FPictures;   // the collection, built by FormCreate
+    std::int32_t FCurrent = 0;               // index of the picture on show
+};

@@ -1,0 +1,136 @@
+#include "platform/Form.h"
+
+#include "platform/Application.h"
+#include "platform/Color.h"
+#include "platform/FormWidget.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+// Controls aligned to the client carry this property (set by TImage::SetAlignClient).
+constexpr const char* kAlignClient = "frimbleAlignClient";
+
+void AlignClientChildren(QWidget& parent)
+{
+    for (QObject* child : parent.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && widget->property(kAlignClient).toBool())
+            widget->setGeometry(parent.rect());
+    }
+}
+
+}  // namespace
+
+TFormWidget::TFormWidget(TForm& form) : form_(form) {}
+
+void TFormWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    AlignClientChildren(*this);
+    // Before the first show Qt delivers pending size events; the form is not on screen yet then.
+    if (shownOnce_ && event->size() != event->oldSize())
+        form_.ClientResized();
+}
+
+void TFormWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_ || event->spontaneous())
+        return;
+    shownOnce_ = true;
+    // The window gets its first size event as it opens, whatever size it opens at.
+    AlignClientChildren(*this);
+    form_.ClientResized();
+}
+
+TForm::TForm() : TControl(new TFormWidget(*this), nullptr)
+{
+    Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+    Widget()->setAutoFillBackground(true);
+    SetColor(clBtnFace);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetCaption(const std::string& caption) { Widget()->setWindowTitle(QString::fromStdString(caption)); }
+
+std::string TForm::Caption() const { return Widget()->windowTitle().toStdString(); }
+
+int TForm::ClientWidth() const { return Widget()->width(); }
+
+int TForm::ClientHeight() const { return Widget()->height(); }
+
+void TForm::SetClientSize(int width, int height)
+{
+    Widget()->resize(width, height);
+    AlignClientChildren(*Widget());
+}
+
+void TForm::SetMinimumSize(int width, int height) { Widget()->setMinimumSize(width, height); }
+
+void TForm::SetCenteredOnScreen(bool centred) { centred_ = centred; }
+
+void TForm::SetWindowState(TWindowState state)
+{
+    state_ = state;
+    if (Widget()->isVisible())
+        Widget()->setWindowState(state == TWindowState::wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+TWindowState TForm::WindowState() const
+{
+    return Widget()->isMaximized() || (!Widget()->isVisible() && state_ == TWindowState::wsMaximized)
+               ? TWindowState::wsMaximized
+               : TWindowState::wsNormal;
+}
+
+void TForm::SetColor(TColor color)
+{
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    Widget()->setPalette(palette);
+}
+
+void TForm::SetFont(const TFont& font)
+{
+    Widget()->setFont(ToQFont(font));
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+    Widget()->setPalette(palette);
+}
+
+void TForm::SetScrollBarsVisible(bool) {}
+
+void TForm::Show()
+{
+    QWidget& window = *Widget();
+    if (centred_) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), window.size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window.move(frame.topLeft());
+        }
+    }
+    if (state_ == TWindowState::wsMaximized)
+        window.showMaximized();
+    else
+        window.show();
+}
+
+void TForm::Close() { Widget()->close(); }
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        Application().Dispatch([this] { OnCreate(this); });
+}
+
+void TForm::ClientResized()
+{
+    if (OnResize)
+        Application().Dispatch([this] { OnResize(this); });
+}

@@ -1,0 +1,53 @@
+#include "platform/Panel.h"
+
+#include "platform/Color.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+class TPanelWidget : public QWidget {
+public:
+    explicit TPanelWidget(const TPanel& panel) : panel_(panel) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ToQColor(panel_.Color()));
+        if (border_) {
+            painter.setPen(QPen(QColor(100, 100, 100), 1));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+
+public:
+    bool border_ = false;
+
+private:
+    const TPanel& panel_;
+};
+
+}  // namespace
+
+TPanel::TPanel(TControl* parent) : TControl(new TPanelWidget(*this), parent)
+{
+    // A panel has a window of its own, so it lies above the painted controls of its parent.
+    Widget()->raise();
+}
+
+void TPanel::SetColor(TColor color)
+{
+    color_ = color;
+    Widget()->update();
+}
+
+TColor TPanel::Color() const { return color_; }
+
+void TPanel::SetSingleBorder(bool single)
+{
+    singleBorder_ = single;
+    static_cast<TPanelWidget*>(Widget())->border_ = single;
+    Widget()->update();
+}
