@@ -1,0 +1,71 @@
+// Fuzzes reading one concealed picture file: whatever the file holds, the read either shows a picture,
+// keeps the previous one, or raises the short-file error; and the file is never changed.
+#include "platform/Exceptions.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/Application.h"
+#include "store/PictureFile.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Harness {
+    Harness()
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application = std::make_unique<TApplication>(argc, argv);
+        view = std::make_unique<TImage>(&form);
+        char pattern[] = "/tmp/frimble-fuzz-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = folder + "/picture.rzz";
+    }
+    int argc = 1;
+    char name[16] = "fuzz";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<TApplication> application;
+    TForm form;
+    std::unique_ptr<TImage> view;
+    std::string folder;
+    std::string path;
+};
+
+Harness* harness = nullptr;
+
+std::vector<std::uint8_t> Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    harness = new Harness();  // lives for the whole run, like the program's window
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(harness->path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const std::vector<std::uint8_t> before(data, data + size);
+    try {
+        ReadPictureFile(harness->path, *harness->view);
+    } catch (const EInOutError&) {
+        if (size >= 11)
+            std::abort();  // only a short file may raise
+    }
+    if (Contents(harness->path) != before)
+        std::abort();  // reading must never change the file
+    return 0;
+}
