@@ -1,0 +1,272 @@
+# Shared helpers of the end-to-end tests: a scratch folder and artefact folder per test, clean-up of
+# everything the test started (even when it fails), check reporting, pixel reading from screenshots,
+# concealed picture fixtures and the picture fitting the program is expected to do.
+# Sourced by the test scripts after `set -euo pipefail`; each test calls e2e_begin NAME first.
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
+# shellcheck source=../../scripts/lib-display.sh
+source "$REPO_DIR/scripts/lib-display.sh"
+
+# ImageMagick by its full path: the tools must be the real ones whatever PATH holds.
+IM_CONVERT=/usr/bin/convert
+IM_IDENTIFY=/usr/bin/identify
+IM_COMPARE=/usr/bin/compare
+
+readonly CAPTION="Frimble Colouring Pictures"
+readonly FACE_RGB="199 235 131"  # the buttons' face colour, the colour value 8645575
+
+E2E_FAILURES=0
+E2E_PIDS=()     # programs under test, ended before the display
+E2E_SCRATCH=""  # removed at the end
+E2E_ARTEFACTS=""  # kept: screenshots and logs to look at after a run
+
+e2e_cleanup() {
+  local status=$? pid
+  for pid in "${E2E_PIDS[@]}"; do stop_pid "$pid" "program"; done
+  E2E_PIDS=()
+  display_stop
+  [ -n "$E2E_SCRATCH" ] && rm -rf "$E2E_SCRATCH"
+  if [ "$status" -ne 0 ] && [ -n "$E2E_ARTEFACTS" ]; then
+    echo "artefacts: $E2E_ARTEFACTS" >&2
+  fi
+  exit "$status"
+}
+
+# Makes the scratch and artefact folders (the artefacts go to the current folder, the test's build
+# folder under CTest) and arranges the clean-up.
+e2e_begin() {
+  local name=$1
+  E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/frimble-$name.XXXXXX")
+  E2E_ARTEFACTS="$PWD/e2e-artefacts/$name"
+  rm -rf "$E2E_ARTEFACTS"
+  mkdir -p "$E2E_ARTEFACTS"
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  # Qt on the X server we start, at one device pixel per pixel, whatever the caller's session says.
+  export QT_QPA_PLATFORM=xcb
+  unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING WAYLAND_DISPLAY
+}
+
+# Ends the test: passes when no check failed.
+e2e_end() {
+  if [ "$E2E_FAILURES" -ne 0 ]; then
+    echo "FAILED: $E2E_FAILURES check(s)" >&2
+    exit 1
+  fi
+  echo "PASSED"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+}
+
+pass() { echo "ok: $*"; }
+
+# Stops at once: the checks after this one would only repeat its failure.
+fatal() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts a program in the background with its output in the artefacts; sets APP_PID.
+start_program() {
+  local log=$1
+  shift
+  "$@" >"$E2E_ARTEFACTS/$log" 2>&1 &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# Waits up to SECS for PID to end and sets APP_STATUS to its exit status; fails when it still runs.
+wait_for_exit() {
+  local pid=$1 secs=$2 deadline
+  deadline=$((SECONDS + secs))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS <= deadline)); do sleep 0.05; done
+  if kill -0 "$pid" 2>/dev/null; then return 1; fi
+  APP_STATUS=0
+  wait "$pid" || APP_STATUS=$?
+  forget_pid "$pid"
+}
+
+forget_pid() {
+  local pid=$1 kept=() p
+  for p in "${E2E_PIDS[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
+  E2E_PIDS=("${kept[@]}")
+}
+
+# The client area of window WID on the screen: sets WIN_X WIN_Y (top left) and CW CH (size).
+client_geometry() {
+  local info
+  info=$(xwininfo -id "$1")
+  WIN_X=$(sed -n 's/^ *Absolute upper-left X: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
+  WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *\(-\{0,1\}[0-9]*\)$/\1/p' <<<"$info")
+  CW=$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")
+  CH=$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")
+}
+
+# --- screenshots and pixels ---------------------------------------------------------------------
+
+# Takes a screenshot into FILE and loads its pixels for pixel_at.
+shoot() {
+  SHOT=$1
+  SHOT_RGB="$E2E_SCRATCH/$(basename "$SHOT").rgb"
+  screenshot "$SHOT"
+  SHOT_W=$("$IM_IDENTIFY" -format '%w' "$SHOT")
+  "$IM_CONVERT" "$SHOT" -depth 8 "rgb:$SHOT_RGB"
+}
+
+# Prints "R G B" of the screen pixel X Y in the last screenshot.
+pixel_at() {
+  od -An -tu1 -v -j $((($2 * SHOT_W + $1) * 3)) -N3 "$SHOT_RGB" | xargs
+}
+
+# Checks that screen pixel X Y of the last screenshot has the colour "R G B" (each channel within TOL).
+check_pixel() {
+  local what=$1 x=$2 y=$3 want=$4 tol=${5:-0} got
+  got=$(pixel_at "$x" "$y")
+  if colour_near "$got" "$want" "$tol"; then
+    pass "$what at ($x,$y) is $got"
+  else
+    fail "$what at ($x,$y) is $got, expected $want"
+  fi
+}
+
+colour_near() {
+  local -a a b
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
+  local i d
+  for i in 0 1 2; do
+    d=$((a[i] - b[i]))
+    ((d < 0)) && d=$((-d))
+    ((d <= $3)) || return 1
+  done
+}
+
+# Waits up to SECS until screen pixel X Y shows "R G B": the window has painted. Takes the
+# screenshot into FILE; returns 1 when the colour never came.
+wait_for_colour() {
+  local file=$1 x=$2 y=$3 want=$4 secs=$5 deadline
+  deadline=$((SECONDS + secs))
+  while :; do
+    shoot "$file"
+    colour_near "$(pixel_at "$x" "$y")" "$want" 0 && return 0
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Prints the fraction (0..1) of dark pixels (luminance below one half) in the region W H X Y of FILE.
+dark_fraction() {
+  "$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% \
+    -format '%[fx:1-mean]' info:
+}
+
+# Prints the bounding box "W H X Y" of the dark pixels in region W H X Y of FILE, relative to the
+# region, or "0 0 0 0" when it has none. The region's corners must be light.
+dark_box() {
+  local box
+  box=$("$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% \
+    -negate -bordercolor black -border 1 -format '%@' info:)
+  # %@ of the bordered picture: shift back by the border.
+  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0 && BASH_REMATCH[1] <= $2)); then
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] - 1)) $((BASH_REMATCH[4] - 1))"
+  else
+    echo "0 0 0 0"
+  fi
+}
+
+# Prints the number of pixels that differ between region W H X Y of two screenshots.
+region_difference() {
+  "$IM_COMPARE" -metric AE <("$IM_CONVERT" "$1" -crop "${3}x${4}+${5}+${6}" +repage png:-) \
+    <("$IM_CONVERT" "$2" -crop "${3}x${4}+${5}+${6}" +repage png:-) null: 2>&1 >/dev/null || true
+}
+
+# --- concealed pictures ----------------------------------------------------------------------------
+
+# The concealment: byte i (1..10) of the file takes the byte at CONCEALMENT[i - 1]. The permutation
+# is its own inverse, so one function conceals and reveals.
+readonly CONCEALMENT=(6 9 7 10 8 1 3 5 2 4)
+
+# Writes FROM with bytes 1..10 permuted to TO (a different file).
+toggle_concealment() {
+  local from=$1 to=$2 bytes i escaped
+  read -r -a bytes <<<"$(od -An -tu1 -v -N11 "$from" | xargs)"
+  ((${#bytes[@]} == 11)) || { echo "toggle_concealment: $from is shorter than 11 bytes" >&2; return 1; }
+  escaped=$(printf '\\%03o' "${bytes[0]}")
+  for ((i = 1; i <= 10; i++)); do escaped+=$(printf '\\%03o' "${bytes[CONCEALMENT[i - 1]]}"); done
+  # shellcheck disable=SC2059  # the format is made of octal escapes only
+  { printf "$escaped"; tail -c +12 "$from"; } >"$to"
+}
+
+# Prints "W H", the natural size of the concealed picture FILE.
+concealed_picture_size() {
+  local revealed="$E2E_SCRATCH/revealed.$$"
+  toggle_concealment "$1" "$revealed"
+  "$IM_IDENTIFY" -format '%w %h\n' "$revealed[0]" | head -n1
+  rm -f "$revealed"
+}
+
+# A colouring page: white with thick black lines, a frame that touches all four edges of the
+# picture (so its dark box is the whole picture) and a figure that tells the pages apart.
+draw_page() {
+  local out=$1 w=$2 h=$3 figure=$4
+  "$IM_CONVERT" -size "${w}x${h}" xc:white -fill none -stroke black -strokewidth 24 \
+    -draw "rectangle 0,0 $((w - 1)),$((h - 1))" -draw "$figure" -type Grayscale "$out"
+}
+
+# Makes a small concealed collection in folder DIR: a PNG splash page, a GIF page and a JPEG page,
+# of sizes that need shrinking to fit (the splash) and that do not (the others).
+make_fixture_data() {
+  local dir=$1 raw="$E2E_SCRATCH/raw"
+  mkdir -p "$dir" "$raw"
+  draw_page "$raw/splash.png" 1200 1600 "circle 600,800 600,300"
+  draw_page "$raw/page-gif.gif" 500 300 "line 0,0 499,299"
+  draw_page "$raw/page-jpeg.jpg" 640 480 "rectangle 200,150 440,330"
+  toggle_concealment "$raw/splash.png" "$dir/Splashscreen.rzz"
+  toggle_concealment "$raw/page-gif.gif" "$dir/Page Two.rzz"
+  toggle_concealment "$raw/page-jpeg.jpg" "$dir/Page Three.rzz"
+}
+
+# Prints "name sha256" for every file in DIR, sorted by name: the folder's names and contents.
+folder_digest() {
+  (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
+}
+
+# --- what the window is expected to show ----------------------------------------------------------
+
+# Prints "w h": the picture's size after the program's fitting into a panel of PW x PH (shrink both
+# sides to 98 %, truncated, until both fit the panel minus 10 pixels).
+fit_picture() {
+  awk -v w="$1" -v h="$2" -v pw="$3" -v ph="$4" \
+    'BEGIN { while (w > pw - 10 || h > ph - 10) { w = int(w * 0.98); h = int(h * 0.98) } print w, h }'
+}
+
+# The resize placement of the main window for client size CW x CH, in client coordinates. Sets
+# EXIT_* PRINT_* BACK_* NEXT_* (L T W H), PANEL_* and LOGO_*.
+main_window_layout() {
+  EXIT_W=129 EXIT_H=40 PRINT_W=255 PRINT_H=40 BACK_W=120 BACK_H=40 NEXT_W=120 NEXT_H=40
+  EXIT_L=$((CW - EXIT_W - 20))
+  EXIT_T=$((CH - EXIT_H - 20))
+  local r=$((EXIT_T - 100))
+  PRINT_L=$((CW / 2 - PRINT_W / 2)) PRINT_T=$EXIT_T
+  BACK_L=$((CW / 2 - BACK_W - 10)) BACK_T=$r
+  NEXT_L=$((CW / 2 + 10)) NEXT_T=$r
+  LOGO_L=0 LOGO_T=$((CH - 193)) LOGO_W=225 LOGO_H=193
+  PANEL_L=20 PANEL_T=15 PANEL_W=$((CW - 40)) PANEL_H=$((r - 30))
+}
+
+# Sets PIC_L PIC_T PIC_W PIC_H: where the picture of natural size W x H sits on the screen, fitted
+# and centred in the panel of the window whose client area starts at WIN_X WIN_Y.
+fitted_picture_rect() {
+  read -r PIC_W PIC_H <<<"$(fit_picture "$1" "$2" "$PANEL_W" "$PANEL_H")"
+  PIC_L=$((WIN_X + PANEL_L + PANEL_W / 2 - PIC_W / 2))
+  PIC_T=$((WIN_Y + PANEL_T + PANEL_H / 2 - PIC_H / 2))
+}
+
+# Clicks the middle of a control given in client coordinates L T W H.
+click_control() {
+  xdotool mousemove --sync $((WIN_X + $1 + $3 / 2)) $((WIN_Y + $2 + $4 / 2)) click 1
+}
