@@ -3,7 +3,9 @@
 #include "platform/Exceptions.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,43 @@ std::size_t NameStart(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Hidden, system, volume and directory entries are listed only when the mask asks for them;
+// read-only and archive never keep an entry out (the rule of the toolkit this layer stands in for).
+constexpr int faSpecial = faHidden | faSysFile | faVolumeID | faDirectory;
+
+// The attributes of one entry, or -1 when it has gone since the directory listed it.
+int EntryAttributes(int folder, const char* name)
+{
+    struct stat info {};
+    // A symbolic link stands for what it points to; a dangling one is an entry of its own.
+    if (::fstatat(folder, name, &info, 0) != 0 && ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    int attributes = S_ISDIR(info.st_mode) ? faDirectory : faArchive;
+    if (::faccessat(folder, name, W_OK, AT_EACCESS) != 0)
+        attributes |= faReadOnly;
+    if (name[0] == '.')
+        attributes |= faHidden;
+    return attributes;
+}
+
 }  // namespace
+
+std::string ExecutablePath()
+{
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (got < 0)
+            RaiseIo("/proc/self/exe", "cannot read the executable's path", errno);
+        if (static_cast<std::size_t>(got) < path.size()) {
+            path.resize(static_cast<std::size_t>(got));
+            return path;
+        }
+        path.resize(path.size() * 2);  // the link may have been cut off: try a larger buffer
+    }
+}
 
 std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
 
@@ -45,12 +83,19 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext)
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps a pipe of that name from waiting for a writer; regular files ignore it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         RaiseIo(path, "cannot open", errno);
-    std::vector<std::uint8_t> bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // Directories, pipes and devices have no whole content to read.
+        const bool directory = S_ISDIR(info.st_mode);
+        ::close(fd);
+        throw EInOutError(path + ": cannot read: " + (directory ? std::strerror(EISDIR) : "not a regular file"));
+    }
+    std::vector<std::uint8_t> bytes;
+    if (info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[65536];
     for (;;) {
@@ -68,4 +113,93 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
     }
     ::close(fd);
     return bytes;
+}
+
+bool RenameFileNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system refuses the flag. A hard link fails with EEXIST when the target name is taken,
+    // so link then unlink cannot replace a file either (it cannot move directories; those stay put).
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());  // take the new name away again: the file keeps its old one only
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+struct TDirectorySearch::State {
+    DIR* directory = nullptr;  // null once the search has run out
+    std::string pattern;
+    int attributeMask = 0;
+
+    void Close()
+    {
+        if (directory != nullptr)
+            ::closedir(directory);
+        directory = nullptr;
+    }
+};
+
+TDirectorySearch::TDirectorySearch(const std::string& folder, const std::string& pattern, int attributeMask)
+    : state_(std::make_unique<State>())
+{
+    state_->directory = ::opendir(folder.empty() ? "." : folder.c_str());
+    state_->pattern = pattern;
+    state_->attributeMask = attributeMask;
+}
+
+TDirectorySearch::~TDirectorySearch() { state_->Close(); }
+
+bool TDirectorySearch::Next(TSearchRec& entry)
+{
+    while (state_->directory != nullptr) {
+        const dirent* found = ::readdir(state_->directory);
+        if (found == nullptr) {
+            state_->Close();
+            break;
+        }
+        const char* name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !MatchesMask(name, state_->pattern))
+            continue;
+        const int attributes = EntryAttributes(::dirfd(state_->directory), name);
+        if (attributes < 0 || (attributes & faSpecial & ~state_->attributeMask) != 0)
+            continue;
+        entry.Name = name;
+        entry.Attr = attributes;
+        return true;
+    }
+    return false;
+}
+
+bool MatchesMask(const std::string& name, const std::string& pattern)
+{
+    // Greedy matching that backtracks to the last '*' only: linear for the patterns we use.
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starInPattern = std::string::npos;
+    std::size_t starInName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starInPattern = p++;
+            starInName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starInPattern != std::string::npos) {
+            p = starInPattern + 1;
+            n = ++starInName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
