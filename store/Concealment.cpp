@@ -62,7 +62,7 @@ private:
 
 void ToggleConcealment(const std::string& Path)
 {
-    FileDescriptor file(::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor file(::open(Path.c_str(), O_RDWR | O_CLOEXEC));
     if (file.get() < 0)
         return;  // missing, read-only or otherwise not ours to change
 
