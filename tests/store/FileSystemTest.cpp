@@ -1,0 +1,215 @@
+// The file system services the collection stands on: wildcard matching, directory search with its
+// attribute mask, the rename that never replaces, and where the data folder is.
+#include "RenameRefusal.h"
+#include "ScratchFolder.h"
+
+#include "platform/FileSystem.h"
+#include "store/ImageList.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct MaskCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+// Failure messages name the row rather than dumping its bytes.
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << '"' << c.name << "\" against \"" << c.pattern << '"'; }
+
+class MatchesMaskTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MatchesMaskTest, MatchesWildcardsIgnoringLetterCase)
+{
+    const MaskCase& c = GetParam();
+    EXPECT_EQ(MatchesMask(c.name, c.pattern), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchesMaskTest, ::testing::Values(
+    MaskCase{"cat.png", "*.PNG", true},
+    MaskCase{"DOG.GIF", "*.gif", true},
+    MaskCase{"a.rzz", "*.rzz", true},
+    MaskCase{".rzz", "*.rzz", true},             // '*' matches nothing at all
+    MaskCase{"a.gifx", "*.gif", false},          // the extension must end the name
+    MaskCase{"a.gif.bak", "*.gif", false},
+    MaskCase{"a.png.gif", "*.gif", true},        // '*' takes dots too
+    MaskCase{"agif", "*.gif", false},
+    MaskCase{"x.rz", "*.rzz", false},
+    MaskCase{"b.rzz", "?.rzz", true},
+    MaskCase{"bb.rzz", "?.rzz", false},
+    MaskCase{"\xff\xfe.GIF", "*.gif", true},     // names are bytes, not text in some encoding
+    MaskCase{"\xc3\x89T\xc3\x89.png", "*.PNG", true},
+    MaskCase{"", "*", true},
+    MaskCase{"a", "", false}));
+
+// One folder with an entry of every kind the data folder can meet.
+class DirectorySearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(folder.Path() + "plain.rzz", {1});
+        WriteFile(folder.Path() + ".hidden.rzz", {2});
+        MakeFolder(folder.Path() + "sub.rzz");
+        ASSERT_EQ(::symlink("sub.rzz", (folder.Path() + "linked.rzz").c_str()), 0);
+        ASSERT_EQ(::symlink("nowhere", (folder.Path() + "dangling.rzz").c_str()), 0);
+        WriteFile(folder.Path() + "other.txt", {3});
+    }
+
+    std::map<std::string, int> Search(const std::string& pattern, int mask) const
+    {
+        std::map<std::string, int> found;
+        TDirectorySearch search(folder.Path(), pattern, mask);
+        TSearchRec entry;
+        while (search.Next(entry))
+            EXPECT_TRUE(found.emplace(entry.Name, entry.Attr).second) << entry.Name << " listed twice";
+        return found;
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(DirectorySearchTest, AnyFileListsEveryKindOfEntryWithItsAttributes)
+{
+    const std::map<std::string, int> expected = {
+        {"plain.rzz", faArchive},
+        {".hidden.rzz", faArchive | faHidden},
+        {"sub.rzz", faDirectory},
+        {"linked.rzz", faDirectory},  // a link stands for what it points to
+        {"dangling.rzz", faArchive | faReadOnly},  // nothing there to write to
+    };
+    EXPECT_EQ(Search("*.rzz", faAnyFile), expected);
+}
+
+TEST_F(DirectorySearchTest, MaskWithoutDirectoryOrHiddenKeepsThoseOut)
+{
+    std::map<std::string, int> found = Search("*.rzz", faArchive | faReadOnly);
+    EXPECT_EQ(found.count("plain.rzz"), 1U);
+    EXPECT_EQ(found.count("dangling.rzz"), 1U);
+    EXPECT_EQ(found.count("sub.rzz"), 0U);
+    EXPECT_EQ(found.count("linked.rzz"), 0U);
+    EXPECT_EQ(found.count(".hidden.rzz"), 0U);
+}
+
+TEST_F(DirectorySearchTest, ReadOnlyFileIsMarkedAndStillListed)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every file is writable for root";
+    ASSERT_EQ(::chmod((folder.Path() + "plain.rzz").c_str(), 0444), 0);
+    const std::map<std::string, int> found = Search("plain.rzz", faArchive);
+    ASSERT_EQ(found.count("plain.rzz"), 1U);
+    EXPECT_EQ(found.at("plain.rzz"), faArchive | faReadOnly);
+}
+
+TEST_F(DirectorySearchTest, EntriesComeInTheDirectorysOwnOrder)
+{
+    for (int i = 0; i < 20; ++i)
+        WriteFile(folder.Path() + "n" + std::to_string(i), {});
+    std::vector<std::string> found;
+    TDirectorySearch search(folder.Path(), "*", faAnyFile);
+    TSearchRec entry;
+    while (search.Next(entry))
+        found.push_back(entry.Name);
+    EXPECT_EQ(found, DirectoryOrder(folder.Path()));
+}
+
+TEST(DirectorySearch, MissingFolderFindsNothing)
+{
+    ScratchFolder folder;
+    TDirectorySearch search(folder.Path() + "missing/", "*", faAnyFile);
+    TSearchRec entry;
+    EXPECT_FALSE(search.Next(entry));
+    EXPECT_FALSE(search.Next(entry));
+}
+
+// The rename runs on renameat2 where the file system takes RENAME_NOREPLACE, on link and unlink
+// where it refuses the flag; both must behave the same way.
+class RenameFileNoReplaceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            refusal = std::make_unique<RenameRefusal>();
+        refusalsBefore = RenameRefusal::Refusals();
+    }
+
+    // The path the test meant to take really ran.
+    void TearDown() override
+    {
+        if (GetParam()) {
+            EXPECT_GT(RenameRefusal::Refusals(), refusalsBefore) << "the link-then-unlink path did not run";
+        }
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<RenameRefusal> refusal;
+    int refusalsBefore = 0;
+};
+
+TEST_P(RenameFileNoReplaceTest, RenamesToAFreeName)
+{
+    const std::string from = folder.Path() + "a.gif";
+    const std::string to = folder.Path() + "a.rzz";
+    WriteFile(from, {1, 2, 3});
+    EXPECT_TRUE(RenameFileNoReplace(from, to));
+    EXPECT_FALSE(Exists(from));
+    EXPECT_EQ(ReadFile(to), (Bytes{1, 2, 3}));
+}
+
+TEST_P(RenameFileNoReplaceTest, NeverReplacesAnExistingFile)
+{
+    const std::string from = folder.Path() + "x.gif";
+    const std::string to = folder.Path() + "x.rzz";
+    WriteFile(from, {1, 2, 3});
+    WriteFile(to, {9, 8, 7, 6});
+    errno = 0;
+    EXPECT_FALSE(RenameFileNoReplace(from, to));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFile(from), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(to), (Bytes{9, 8, 7, 6}));
+    EXPECT_EQ(SortedNames(folder.Path()), (std::vector<std::string>{"x.gif", "x.rzz"}));
+}
+
+// A folder moves where renameat2 takes the flag; link cannot move one, so there it stays whole
+// under its old name. Either way nothing is lost and no second name appears.
+TEST_P(RenameFileNoReplaceTest, FolderMovesOrStaysWhole)
+{
+    const std::string from = folder.Path() + "z.gif";
+    const std::string to = folder.Path() + "z.rzz";
+    MakeFolder(from);
+    WriteFile(from + "/inside", {5});
+    const bool moved = RenameFileNoReplace(from, to);
+    EXPECT_EQ(moved, !GetParam());
+    EXPECT_EQ(ReadFile((moved ? to : from) + "/inside"), Bytes{5});
+    EXPECT_EQ(DirectoryOrder(folder.Path()).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RenameFileNoReplaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& path) {
+                             return path.param ? std::string("LinkThenUnlink") : std::string("RenameAt2");
+                         });
+
+TEST(DataFolder, IsTheFolderDataBesideTheExecutable)
+{
+    const std::string folder = DataFolder();
+    ASSERT_GE(folder.size(), 7U);
+    EXPECT_EQ(folder.front(), '/');
+    ASSERT_EQ(folder.substr(folder.size() - 6), "/Data/");
+
+    // The folder above Data holds this very program.
+    const std::string besideData = folder.substr(0, folder.size() - 5) + ExtractFileName(ExecutablePath());
+    struct stat named {};
+    struct stat running {};
+    ASSERT_EQ(::stat(besideData.c_str(), &named), 0) << besideData;
+    ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
+    EXPECT_EQ(named.st_ino, running.st_ino);
+    EXPECT_EQ(named.st_dev, running.st_dev);
+}
+
+}  // namespace
