@@ -1,10 +1,14 @@
-// Runs every test of a binary inside one application object, as the program does.
+// Runs every test of a binary inside one application object, as the program does. Without a display
+// named, the tests draw offscreen (CTest's test discovery runs the binary without its environment).
 #include "platform/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
     return RUN_ALL_TESTS();
