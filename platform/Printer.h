@@ -1,0 +1,86 @@
+// TPrinter: the printer the program prints on, over Qt's QPrinter at the device's own resolution
+// (1200 dpi for CUPS queues and PDF files). Printer() gives the one printer of the run, so that what
+// the user chose in the setup dialog carries over to the next print. One document holds one page;
+// the page is composed in memory and handed to Qt at EndDoc, so that Abort can drop it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class TGraphic;
+
+enum class TPrinterOrientation { poPortrait, poLandscape };
+
+// A rectangle in device pixels; Right and Bottom lie just outside it.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// The drawing surface of the document being printed, in device pixels of the printable page.
+class TPrinterCanvas {
+public:
+    // Draws the picture stretched into rect, smoothly scaled; parts outside the page are cut off.
+    void StretchDraw(const TRect& rect, const TGraphic& graphic);
+
+private:
+    friend class TPrinter;
+    struct TDrawing {
+        TRect rect;
+        std::shared_ptr<const TGraphic> graphic;  // a copy that shares the pixels
+    };
+    std::vector<TDrawing> drawings_;
+};
+
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    TPrinterOrientation Orientation() const;
+    void SetOrientation(TPrinterOrientation orientation);
+
+    // The printable area in device pixels, for the settings in force now; the setup dialog can change
+    // the paper and the margins, so read them after BeginDoc.
+    int PageWidth() const;
+    int PageHeight() const;
+
+    // The CUPS queue, or the PDF file when printing to a file; "" when there is neither.
+    std::string PrinterName() const;
+    // Prints into a PDF file instead of a queue (the dialog offers the same as "Print to File (PDF)").
+    void SetOutputFileName(const std::string& path);
+
+    // BeginDoc raises EPrinter when the chosen queue is not installed; EndDoc raises EPrinter naming the
+    // printer when Qt cannot begin the document there (no queue, a file that cannot be written).
+    void BeginDoc();
+    void EndDoc();
+    // Drops the document: nothing is sent and no file is written.
+    void Abort();
+    bool Printing() const { return printing_; }
+
+    // Valid between BeginDoc and EndDoc or Abort.
+    TPrinterCanvas& Canvas();
+
+    QPrinter& Device() { return *printer_; }  // platform use: the setup dialog works on it
+
+private:
+    void SendPage();
+    void CheckPrinterInstalled() const;
+
+    std::unique_ptr<QPrinter> printer_;
+    TPrinterCanvas canvas_;
+    bool printing_ = false;
+};
+
+// The printer of this run, made on first use; the application object must exist.
+TPrinter& Printer();

@@ -1,0 +1,21 @@
+// TPrinterSetupDialog: the printer setup dialog over Qt's print dialog. Execute opens it modal on the
+// current printer (Printer()) or on the one given, showing that printer's settings as they stand (the
+// orientation among them, under Properties, Page); what the user accepts stays with the printer.
+// It prints nothing itself.
+#pragma once
+
+class TControl;
+class TPrinter;
+
+class TPrinterSetupDialog {
+public:
+    // owner: the control whose window the dialog sits over; nullptr for the active window.
+    explicit TPrinterSetupDialog(TControl* owner = nullptr);
+
+    // True when the user accepted the dialog, false when it was cancelled.
+    bool Execute();
+    bool Execute(TPrinter& printer);
+
+private:
+    TControl* owner_;
+};
