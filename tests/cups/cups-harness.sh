@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# A private CUPS scheduler for tests and benchmarks: its own configuration, spool, logs and socket in
+# one folder, and queues whose device is a PDF file in that folder. It works as root and as an
+# ordinary user alike, and never touches the system's cupsd.
+#
+#   cups-harness.sh start DIR [OWNER_PID]   start cupsd in DIR (made if missing); with OWNER_PID it
+#                                           also stops when that process is gone
+#   cups-harness.sh add-queue DIR NAME [--default]
+#                                           a queue whose jobs land in DIR/jobs/NAME.pdf
+#   cups-harness.sh remove-queue DIR NAME
+#   cups-harness.sh wait-idle DIR           wait until no job is pending or printing
+#   cups-harness.sh stop DIR                stop cupsd by its pid and wait until it is gone
+#   cups-harness.sh server DIR              print the value for CUPS_SERVER
+#
+# Clients reach the scheduler through CUPS_SERVER=DIR/cups.sock.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+die() {
+  echo "cups-harness: $*" >&2
+  exit 1
+}
+
+# Waits up to about ten seconds for a command to succeed.
+wait_for() {
+  local tries=1000
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.01
+  done
+}
+
+write_config() {
+  local dir=$1
+  cat >"$dir/cupsd.conf" <<EOF
+Listen $dir/cups.sock
+Browsing No
+WebInterface No
+LogLevel info
+ErrorPolicy abort-job
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+    Allow all
+  </Limit>
+</Policy>
+EOF
+  {
+    echo "ServerRoot $dir"
+    echo "RequestRoot $dir/spool"
+    echo "TempDir $dir/tmp"
+    echo "CacheDir $dir/cache"
+    echo "StateDir $dir/state"
+    echo "ErrorLog $dir/log/error_log"
+    echo "AccessLog $dir/log/access_log"
+    echo "PageLog $dir/log/page_log"
+    echo "Printcap $dir/printcap"
+    echo "FileDevice Yes"
+    if [ "$(id -u)" -ne 0 ]; then
+      # An ordinary user's cupsd cannot change to lp; filters run as that user.
+      echo "User $(id -un)"
+      echo "Group $(id -gn)"
+      echo "SystemGroup $(id -gn)"
+      echo "LogFileGroup $(id -gn)"
+    fi
+  } >"$dir/cups-files.conf"
+}
+
+start() {
+  local dir=$1 owner=${2:-}
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  [ ! -e "$dir/cupsd.pid" ] || die "a scheduler already runs in $dir"
+  # Filters run as user lp when cupsd runs as root, so the folder must be open to others.
+  chmod 755 "$dir"
+  mkdir -p "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs"
+  chmod 755 "$dir/bin" "$dir/jobs"
+  write_config "$dir"
+  # A copy of the scheduler: the system's AppArmor profile for /usr/sbin/cupsd does not allow /tmp.
+  install -m 755 /usr/sbin/cupsd "$dir/bin/cupsd"
+  install -m 755 "$here/passthrough" "$dir/bin/passthrough"
+  sed "s|@PASSTHROUGH@|$dir/bin/passthrough|" "$here/frimble-pdf.ppd.in" >"$dir/frimble-pdf.ppd"
+
+  "$dir/bin/cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+    </dev/null >"$dir/log/cupsd.out" 2>&1 &
+  local pid=$!
+  echo "$pid" >"$dir/cupsd.pid"
+  if [ -n "$owner" ]; then
+    # Stops the scheduler should the test that owns it end without stopping it.
+    (
+      while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+      kill "$pid" 2>/dev/null || true
+    ) </dev/null >/dev/null 2>&1 &
+    echo $! >"$dir/watcher.pid"
+  fi
+  if ! wait_for scheduler_running "$dir"; then
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    stop "$dir"
+    die "cupsd did not start in $dir"
+  fi
+}
+
+add_queue() {
+  local dir=$1 name=$2 default=${3:-}
+  export CUPS_SERVER="$dir/cups.sock"
+  # lpadmin warns that printer drivers are deprecated; it says nothing else on success.
+  if ! lpadmin -p "$name" -E -v "file://$dir/jobs/$name.pdf" -P "$dir/frimble-pdf.ppd" \
+    -o printer-error-policy=abort-job 2>"$dir/log/lpadmin.err"; then
+    cat "$dir/log/lpadmin.err" >&2
+    die "cannot add queue $name"
+  fi
+  if [ "$default" = "--default" ]; then
+    lpadmin -d "$name"
+  fi
+}
+
+remove_queue() {
+  local dir=$1 name=$2
+  CUPS_SERVER="$dir/cups.sock" lpadmin -x "$name"
+}
+
+scheduler_running() {
+  CUPS_SERVER="$1/cups.sock" lpstat -r 2>/dev/null | grep -qx "scheduler is running"
+}
+
+no_job_pending() {
+  local dir=$1
+  [ -z "$(CUPS_SERVER="$dir/cups.sock" lpstat -o 2>/dev/null)" ]
+}
+
+wait_idle() {
+  local dir=$1
+  wait_for no_job_pending "$dir" || die "jobs still pending in $dir"
+}
+
+stop() {
+  local dir=$1 pid
+  if [ -e "$dir/watcher.pid" ]; then
+    pid=$(cat "$dir/watcher.pid")
+    kill "$pid" 2>/dev/null || true
+    rm -f "$dir/watcher.pid"
+  fi
+  [ -e "$dir/cupsd.pid" ] || return 0
+  pid=$(cat "$dir/cupsd.pid")
+  if kill "$pid" 2>/dev/null; then
+    if ! wait_for not_running "$pid"; then
+      kill -KILL "$pid" 2>/dev/null || true
+      wait_for not_running "$pid" || die "cupsd $pid does not end"
+    fi
+  fi
+  rm -f "$dir/cupsd.pid"
+}
+
+# Gone, or a zombie that only waits for its parent to collect it.
+not_running() {
+  local state
+  kill -0 "$1" 2>/dev/null || return 0
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 0
+  [ "$state" = "Z" ]
+}
+
+command=${1:-}
+[ $# -ge 2 ] || die "usage: $0 start|add-queue|remove-queue|wait-idle|stop|server DIR ..."
+dir=$2
+case "$command" in
+start) start "$dir" "${3:-}" ;;
+add-queue)
+  [ $# -ge 3 ] || die "add-queue needs a queue name"
+  add_queue "$(cd "$dir" && pwd)" "$3" "${4:-}"
+  ;;
+remove-queue)
+  [ $# -ge 3 ] || die "remove-queue needs a queue name"
+  remove_queue "$(cd "$dir" && pwd)" "$3"
+  ;;
+wait-idle) wait_idle "$(cd "$dir" && pwd)" ;;
+stop) stop "$(cd "$dir" && pwd)" ;;
+server) echo "$(cd "$dir" && pwd)/cups.sock" ;;
+*) die "unknown command $command" ;;
+esac
