@@ -1,0 +1,38 @@
+// Answering a modal dialog from a timer, as a user would: the answer waits for the next modal window,
+// notes what it was, and runs its action on it (accept, reject, or anything a test needs).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTimer;
+class QWidget;
+
+class TModalAnswer {
+public:
+    using Action = std::function<void(QWidget& dialog)>;
+
+    // ignore: a modal window already open that this answer must not take (the parent of a nested one).
+    explicit TModalAnswer(Action action, const QWidget* ignore = nullptr);
+    ~TModalAnswer();
+    TModalAnswer(const TModalAnswer&) = delete;
+    TModalAnswer& operator=(const TModalAnswer&) = delete;
+
+    bool Answered() const { return answered_; }
+    const std::string& ClassName() const { return className_; }  // "QPrintDialog", "QMessageBox" ...
+    const std::string& Text() const { return text_; }            // a message box's text
+
+    static Action Accept();
+    static Action Reject();
+
+private:
+    void Poll();
+
+    Action action_;
+    const QWidget* ignore_;
+    std::unique_ptr<QTimer> timer_;
+    bool answered_ = false;
+    std::string className_;
+    std::string text_;
+};
