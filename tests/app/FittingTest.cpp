@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A panel too small for any picture: the loop ends once both sides are 0.
         FitCase{"TinyPanelEndsAtNothing", 40, 30, 5, 5, 0, 0, 40},
         FitCase{"TinyPanelEmptyHolder", 0, 0, 5, 5, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FitCase>& row) { return std::string(row.param.name); });
 
 TEST(Fitting, KeepsTheAspectRatioApproximately)
 {

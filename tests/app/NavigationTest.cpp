@@ -16,12 +16,13 @@
 
 namespace {
 
-// Counts the opens of the files in a folder, as the kernel reports them.
+// Counts the opens of the files in a folder, as the kernel reports them. Closes are watched too:
+// inotify merges identical events in a row, and an open, close, open, close sequence has none.
 class OpenCounter {
 public:
     explicit OpenCounter(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE);
     }
     ~OpenCounter() { ::close(fd_); }
     int Take()

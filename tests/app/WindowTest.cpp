@@ -149,7 +149,7 @@ TEST(MainWindow, OpensMaximizedFillingTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     EXPECT_TRUE(form.Widget()->isMaximized());
     const QSize screen = form.Widget()->screen()->availableGeometry().size();
-    EXPECT_EQ(form.ClientWidth(), screen.width());
+    EXPECT_EQ(form.Widget()->frameGeometry().size(), screen);
     // After the resize placement the panel spans the width less 20-pixel margins.
     EXPECT_EQ(form.pnImgParent.Width(), form.ClientWidth() - 40);
     EXPECT_EQ(form.btnPrint.Top(), form.btnExit.Top());

@@ -92,10 +92,12 @@ TEST_P(ResizeHandlerTest, RunsOnceForEachAssignmentThatChangesTheSizeOnceShown)
     if (c.height >= 0)
         form.panel.SetHeight(c.height);
     EXPECT_EQ(form.panelResizes, c.expectedResizes);
-    if (c.width >= 0)
+    if (c.width >= 0) {
         EXPECT_EQ(form.panel.Width(), c.width);
-    if (c.height >= 0)
+    }
+    if (c.height >= 0) {
         EXPECT_EQ(form.panel.Height(), c.height);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Assignments, ResizeHandlerTest,
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Assignments, ResizeHandlerTest,
                                            SizeAssignment{"SameWidth", 100, -1, 0},
                                            SizeAssignment{"SameWidthAndHeight", 100, 80, 0},
                                            SizeAssignment{"OnlyHeightOfTwoChanges", 100, 81, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SizeAssignment>& row) { return std::string(row.param.name); });
 
 TEST(ResizeHandler, NeverRunsWhileTheFormIsHidden)
 {
