@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -41,6 +42,14 @@ std::string TApplication::Title() const { return QApplication::applicationDispla
 void TApplication::SetTitle(const std::string& title)
 {
     QApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::SetIcon(const std::vector<std::string>& resourceNames)
+{
+    QIcon icon;
+    for (const std::string& name : resourceNames)
+        icon.addFile(QString::fromStdString(name));
+    QApplication::setWindowIcon(icon);
 }
 
 int TApplication::Run(TForm& mainForm)

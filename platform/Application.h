@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -21,6 +22,9 @@ public:
 
     std::string Title() const;
     void SetTitle(const std::string& title);
+
+    // The program's icon, from PNG resources of several sizes (":/assets/icon-16.png" ...).
+    void SetIcon(const std::vector<std::string>& resourceNames);
 
     // Shows the main form in its window state and runs the message loop until it closes.
     int Run(TForm& mainForm);
