@@ -44,6 +44,15 @@ void Canvas::Line(const QPainterPath& path, double width)
     painter_.drawPath(path);
 }
 
+void Canvas::Dashed(const QPainterPath& path, double width)
+{
+    QPen pen = Pen(width);
+    pen.setDashPattern({2.5, 3});  // in pen widths
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPath(path);
+}
+
 void Canvas::Ink(const QPainterPath& path)
 {
     painter_.setPen(Qt::NoPen);

@@ -29,6 +29,8 @@ public:
     void Union(const std::vector<QPainterPath>& parts, double width = kLine);
     // Black strokes only, for details inside areas and open lines.
     void Line(const QPainterPath& path, double width = kLine);
+    // A dashed black line, for stitches and flight paths.
+    void Dashed(const QPainterPath& path, double width = kThinLine * 0.8);
     // Solid black, for pupils and small dots.
     void Ink(const QPainterPath& path);
     // Clears an area to white without an outline.

@@ -98,6 +98,8 @@ QPainterPath PathFrom(std::string_view commands)
     return path;
 }
 
+QPainterPath PathAt(QPointF origin, std::string_view commands) { return PathFrom(commands).translated(origin); }
+
 QPainterPath Circle(QPointF centre, double radius) { return Ellipse(centre, radius, radius); }
 
 QPainterPath Ellipse(QPointF centre, double radiusX, double radiusY)
@@ -129,6 +131,20 @@ QPainterPath Polygon(std::initializer_list<QPointF> corners)
         first = false;
     }
     path.closeSubpath();
+    return path;
+}
+
+QPainterPath Polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
     return path;
 }
 

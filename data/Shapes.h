@@ -14,10 +14,14 @@
 // "C c1x c1y c2x c2y x y" and "Z". Throws std::invalid_argument on anything else.
 QPainterPath PathFrom(std::string_view commands);
 
+// The same, written around the origin and moved to origin.
+QPainterPath PathAt(QPointF origin, std::string_view commands);
+
 QPainterPath Circle(QPointF centre, double radius);
 QPainterPath Ellipse(QPointF centre, double radiusX, double radiusY);
 QPainterPath Rect(double left, double top, double width, double height, double cornerRadius = 0);
 QPainterPath Polygon(std::initializer_list<QPointF> corners);
+QPainterPath Polyline(std::initializer_list<QPointF> points);  // open
 
 // A star with the given number of points; the first point looks in the direction angleDeg
 // (0 = right, -90 = up).

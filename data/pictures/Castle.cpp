@@ -5,7 +5,6 @@
 #include "data/pictures/Common.h"
 #include "data/pictures/Pictures.h"
 
-#include <string>
 #include <tuple>
 
 namespace {
@@ -64,11 +63,12 @@ void DrawTower(Canvas& canvas, double left, double right, double top, double gro
     const double overhang = 24;
     canvas.Shape(Polygon({QPointF(left, ground), QPointF(left, top), QPointF(right, top), QPointF(right, ground)}));
     DrawFlag(canvas, QPointF(middle, top - roofHeight + 10), 90, 80);
-    canvas.Shape(PathFrom("M " + std::to_string(left - overhang) + " " + std::to_string(top) + " Q " + std::to_string(middle - 20) +
-                          " " + std::to_string(top - roofHeight * 0.45) + " " + std::to_string(middle) + " " +
-                          std::to_string(top - roofHeight) + " Q " + std::to_string(middle + 20) + " " +
-                          std::to_string(top - roofHeight * 0.45) + " " + std::to_string(right + overhang) + " " +
-                          std::to_string(top) + " Z"));
+    QPainterPath roof;
+    roof.moveTo(left - overhang, top);
+    roof.quadTo(middle - 20, top - roofHeight * 0.45, middle, top - roofHeight);
+    roof.quadTo(middle + 20, top - roofHeight * 0.45, right + overhang, top);
+    roof.closeSubpath();
+    canvas.Shape(roof);
     canvas.Shape(Rect(left - overhang, top, right - left + 2 * overhang, 26, 8), kThinLine);
 }
 

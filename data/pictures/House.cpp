@@ -4,7 +4,6 @@
 #include "data/pictures/Common.h"
 #include "data/pictures/Pictures.h"
 
-#include <string>
 #include <tuple>
 
 namespace {
@@ -15,10 +14,12 @@ void DrawWindow(Canvas& canvas, double left, double top, double width, double he
     canvas.Shape(Rect(left, top, width, height, 6));
     const double middleX = left + width / 2;
     const double middleY = top + height / 2;
-    canvas.Line(PathFrom("M " + std::to_string(middleX) + " " + std::to_string(top) + " L " + std::to_string(middleX) + " " +
-                         std::to_string(top + height) + " M " + std::to_string(left) + " " + std::to_string(middleY) + " L " +
-                         std::to_string(left + width) + " " + std::to_string(middleY)),
-                kThinLine);
+    QPainterPath bars;
+    bars.moveTo(middleX, top);
+    bars.lineTo(middleX, top + height);
+    bars.moveTo(left, middleY);
+    bars.lineTo(left + width, middleY);
+    canvas.Line(bars, kThinLine);
 }
 
 void DrawTree(Canvas& canvas)
