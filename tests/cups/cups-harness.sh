@@ -6,9 +6,11 @@
 #   cups-harness.sh start DIR [OWNER_PID]   start cupsd in DIR (made if missing); with OWNER_PID it
 #                                           also stops when that process is gone
 #   cups-harness.sh add-queue DIR NAME [--default]
-#                                           a queue whose jobs land in DIR/jobs/NAME.pdf
+#                                           a queue whose jobs land in DIR/jobs/NAME.pdf (each job
+#                                           replaces the last); job names go to DIR/notes/job-names
 #   cups-harness.sh remove-queue DIR NAME
 #   cups-harness.sh wait-idle DIR           wait until no job is pending or printing
+#   cups-harness.sh purge DIR               forget every job: history, PDF files and names
 #   cups-harness.sh stop DIR                stop cupsd by its pid and wait until it is gone
 #   cups-harness.sh server DIR              print the value for CUPS_SERVER
 #
@@ -85,6 +87,9 @@ start() {
   chmod 755 "$dir"
   mkdir -p "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs"
   chmod 755 "$dir/bin" "$dir/jobs"
+  # Where the queue's filter notes each job's name; the filter may run as lp.
+  mkdir -p "$dir/notes"
+  chmod 1777 "$dir/notes"
   write_config "$dir"
   # A copy of the scheduler: the system's AppArmor profile for /usr/sbin/cupsd does not allow /tmp.
   install -m 755 /usr/sbin/cupsd "$dir/bin/cupsd"
@@ -103,7 +108,8 @@ start() {
     ) </dev/null >/dev/null 2>&1 &
     echo $! >"$dir/watcher.pid"
   fi
-  if ! wait_for scheduler_running "$dir"; then
+  # The socket appears once cupsd listens; one request then confirms it answers.
+  if ! wait_for test -S "$dir/cups.sock" || ! wait_for scheduler_running "$dir"; then
     cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
     stop "$dir"
     die "cupsd did not start in $dir"
@@ -143,6 +149,12 @@ wait_idle() {
   wait_for no_job_pending "$dir" || die "jobs still pending in $dir"
 }
 
+purge() {
+  local dir=$1
+  CUPS_SERVER="$dir/cups.sock" cancel -a -x
+  rm -f "$dir"/jobs/*.pdf "$dir/notes/job-names"
+}
+
 stop() {
   local dir=$1 pid
   if [ -e "$dir/watcher.pid" ]; then
@@ -170,7 +182,7 @@ not_running() {
 }
 
 command=${1:-}
-[ $# -ge 2 ] || die "usage: $0 start|add-queue|remove-queue|wait-idle|stop|server DIR ..."
+[ $# -ge 2 ] || die "usage: $0 start|add-queue|remove-queue|wait-idle|purge|stop|server DIR ..."
 dir=$2
 case "$command" in
 start) start "$dir" "${3:-}" ;;
@@ -183,6 +195,7 @@ remove-queue)
   remove_queue "$(cd "$dir" && pwd)" "$3"
   ;;
 wait-idle) wait_idle "$(cd "$dir" && pwd)" ;;
+purge) purge "$(cd "$dir" && pwd)" ;;
 stop) stop "$(cd "$dir" && pwd)" ;;
 server) echo "$(cd "$dir" && pwd)/cups.sock" ;;
 *) die "unknown command $command" ;;

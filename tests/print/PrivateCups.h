@@ -1,0 +1,38 @@
+// A private CUPS scheduler for one test process, run by tests/cups/cups-harness.sh in a fresh folder:
+// queues whose jobs land as PDF files in that folder, and CUPS_SERVER pointing this process at it.
+// Start it before Qt first asks for a printer: CUPS clients keep the first server they find.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TPrivateCups {
+public:
+    // Starts cupsd in a new folder under the temporary directory and sets CUPS_SERVER.
+    TPrivateCups();
+    // Stops cupsd by its pid and removes the folder.
+    ~TPrivateCups();
+    TPrivateCups(const TPrivateCups&) = delete;
+    TPrivateCups& operator=(const TPrivateCups&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    std::string Server() const { return folder_ + "/cups.sock"; }
+    int Pid() const;  // of cupsd, 0 once stopped
+
+    void AddQueue(const std::string& name, bool asDefault);
+    void RemoveQueue(const std::string& name);
+    void WaitIdle();  // until no job is pending or printing
+    void Purge();     // forgets every job: history, PDF files and names
+    void Stop();
+
+    std::string JobFile(const std::string& queue) const { return folder_ + "/jobs/" + queue + ".pdf"; }
+    // The jobs the scheduler has finished, one line each as lpstat shows them.
+    std::vector<std::string> CompletedJobs() const;
+    // The names jobs were given, as the queue's filter saw them, in order ("" for a job without one).
+    std::vector<std::string> JobNames() const;
+
+private:
+    void Harness(const std::vector<std::string>& arguments) const;
+
+    std::string folder_;
+};
