@@ -1,4 +1,216 @@
-// Placeholder until the reader lands.
+// JPEG reader on libjpeg-turbo (decompression from memory). libjpeg reports errors by longjmp, so
+// every call that may fail runs inside a plain C-style function below that holds only raw pointers
+// and POD, keeps its setjmp to itself and hands back the library's message in a buffer; the exception
+// is thrown only once back in C++.
 #include "platform/formats/JpegImage.h"
+
 #include "platform/Exceptions.h"
-void TJpegImage::LoadFromBytes(std::span<const std::uint8_t>) { throw EInvalidGraphic("not built yet"); }
+#include "platform/formats/PictureLimits.h"
+
+#include <QImage>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it needs FILE
+#include <jerror.h>
+
+namespace {
+
+// A progressive file of a few hundred bytes can declare thousands of scans, each one a pass over the
+// whole picture; no encoder needs anywhere near this many.
+constexpr int kMaxScans = 1000;
+
+struct TJpegErrors {
+    jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to the whole
+    std::jmp_buf jump;
+    char error[JMSG_LENGTH_MAX];       // the message that stopped decoding
+    char lostPixels[JMSG_LENGTH_MAX];  // the first warning that meant pixels were lost, or empty
+};
+
+// Everything the C-style steps share. POD only: it lives in the C++ frame that calls them.
+struct TJpegJob {
+    jpeg_decompress_struct decoder;
+    TJpegErrors errors;
+    jpeg_progress_mgr progress;
+    bool created;  // decoder needs jpeg_destroy_decompress
+    bool cmyk;     // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
+    bool inverted; // CMYK stored inverted, as Adobe's applications write it
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr common)
+{
+    auto* errors = reinterpret_cast<TJpegErrors*>(common->err);
+    (*common->err->format_message)(common, errors->error);
+    std::longjmp(errors->jump, 1);
+}
+
+// libjpeg carries on past a truncated or corrupt stream with a warning and grey filler; such a
+// picture is refused once decoding is over. A file cut anywhere, even just before its end marker,
+// counts: the decoder reads ahead, so it cannot tell whether the missing bytes held pixels. Warnings
+// that cost no pixels (stray bytes between markers, an odd JFIF version) are ignored.
+void OnJpegMessage(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return;  // trace messages
+    auto* errors = reinterpret_cast<TJpegErrors*>(common->err);
+    switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_ARITH_BAD_CODE:
+        break;
+    default:
+        return;
+    }
+    if (errors->lostPixels[0] == '\0')
+        (*common->err->format_message)(common, errors->lostPixels);
+}
+
+void OnJpegProgress(j_common_ptr common)
+{
+    auto* decoder = reinterpret_cast<j_decompress_ptr>(common);
+    if (decoder->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<TJpegErrors*>(common->err);
+        std::snprintf(errors->error, sizeof errors->error, "more than %d scans", kMaxScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// Creates the decoder, reads the markers up to the first scan and chooses the output colours.
+// Allocates nothing in proportion to the picture. Returns false with the message in errors.error.
+bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size)
+{
+    j_decompress_ptr decoder = &job->decoder;
+    decoder->err = jpeg_std_error(&job->errors.manager);
+    job->errors.manager.error_exit = OnJpegError;
+    job->errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(job->errors.jump))
+        return false;
+
+    jpeg_create_decompress(decoder);
+    job->created = true;
+    job->progress.progress_monitor = OnJpegProgress;
+    decoder->progress = &job->progress;
+    jpeg_mem_src(decoder, data, size);
+    jpeg_read_header(decoder, TRUE);
+
+    switch (decoder->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        decoder->out_color_space = JCS_GRAYSCALE;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        decoder->out_color_space = JCS_CMYK;
+        job->cmyk = true;
+        // Adobe's applications store CMYK inverted (0 is full ink) and say so with their marker.
+        job->inverted = decoder->saw_Adobe_marker != 0;
+        break;
+    default:
+        decoder->out_color_space = JCS_RGB;  // libjpeg refuses what it cannot turn into RGB
+        break;
+    }
+    return true;
+}
+
+// Turns one row of CMYK into RGB: red is what cyan and black leave of the light, and so on.
+void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool inverted)
+{
+    const unsigned flip = inverted ? 0u : 255u;
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = cmyk[3] ^ flip;  // light that black lets through, 0..255
+        rgb[0] = static_cast<std::uint8_t>(((cmyk[0] ^ flip) * k + 127u) / 255u);
+        rgb[1] = static_cast<std::uint8_t>(((cmyk[1] ^ flip) * k + 127u) / 255u);
+        rgb[2] = static_cast<std::uint8_t>(((cmyk[2] ^ flip) * k + 127u) / 255u);
+    }
+}
+
+// Decodes every row into the picture at first (each bytesPerLine further on). CMYK rows pass
+// through cmykRow, four bytes a pixel, on their way to RGB.
+bool ReadJpegPixels(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine, JSAMPLE* cmykRow)
+{
+    j_decompress_ptr decoder = &job->decoder;
+    if (setjmp(job->errors.jump))
+        return false;
+
+    jpeg_start_decompress(decoder);
+    const int components = decoder->out_color_space == JCS_GRAYSCALE ? 1 : job->cmyk ? 4 : 3;
+    if (decoder->output_width != decoder->image_width || decoder->output_height != decoder->image_height ||
+        decoder->output_components != components) {
+        std::snprintf(job->errors.error, sizeof job->errors.error, "unexpected output layout");
+        return false;
+    }
+    while (decoder->output_scanline < decoder->output_height) {
+        std::uint8_t* row = first + std::size_t{decoder->output_scanline} * bytesPerLine;
+        if (job->cmyk) {
+            JSAMPROW rows[1] = {cmykRow};
+            if (jpeg_read_scanlines(decoder, rows, 1) != 1)
+                break;
+            CmykToRgb(cmykRow, row, decoder->output_width, job->inverted);
+        } else {
+            // Several rows a call where the decoder makes them together (subsampled colour).
+            JSAMPROW rows[16];
+            JDIMENSION count = 0;
+            const JDIMENSION left = decoder->output_height - decoder->output_scanline;
+            for (; count < 16 && count < left; ++count)
+                rows[count] = row + std::size_t{count} * bytesPerLine;
+            if (jpeg_read_scanlines(decoder, rows, count) == 0)
+                break;
+        }
+    }
+    if (decoder->output_scanline < decoder->output_height) {
+        std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
+                      decoder->output_scanline, decoder->output_height);
+        return false;
+    }
+    jpeg_finish_decompress(decoder);
+    if (job->errors.lostPixels[0] != '\0') {
+        std::memcpy(job->errors.error, job->errors.lostPixels, sizeof job->errors.error);
+        return false;
+    }
+    return true;
+}
+
+// Destroys libjpeg's structs on every path out of LoadFromBytes.
+struct TJpegJobOwner {
+    TJpegJob& job;
+    ~TJpegJobOwner()
+    {
+        if (job.created)
+            jpeg_destroy_decompress(&job.decoder);
+    }
+};
+
+}  // namespace
+
+void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        throw EInvalidGraphic("JPEG: not a JPEG file: bad signature");
+
+    TJpegJob job{};
+    TJpegJobOwner owner{job};
+    if (!ReadJpegHeader(&job, bytes.data(), static_cast<unsigned long>(bytes.size())))
+        throw EInvalidGraphic(std::string("JPEG: cannot read the header: ") + job.errors.error);
+
+    CheckPictureSize("JPEG", job.decoder.image_width, job.decoder.image_height);
+
+    const int width = static_cast<int>(job.decoder.image_width);
+    const int height = static_cast<int>(job.decoder.image_height);
+    const bool grey = job.decoder.out_color_space == JCS_GRAYSCALE;
+    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull())
+        throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels: out of memory");
+    std::vector<JSAMPLE> cmykRow(job.cmyk ? std::size_t{4} * static_cast<std::size_t>(width) : 0);
+
+    if (!ReadJpegPixels(&job, image.bits(), static_cast<std::size_t>(image.bytesPerLine()), cmykRow.data()))
+        throw EInvalidGraphic(std::string("JPEG: cannot read the pixels: ") + job.errors.error);
+
+    SetPixels(std::move(image));
+}

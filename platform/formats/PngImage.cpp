@@ -1,4 +1,254 @@
-// Placeholder until the reader lands.
+// PNG reader on libpng. libpng reports errors by longjmp, so every call that may fail runs inside a
+// plain C-style function below that holds only raw pointers and POD, keeps its setjmp to itself and
+// hands back the library's message in a buffer; the exception is thrown only once back in C++.
 #include "platform/formats/PngImage.h"
+
 #include "platform/Exceptions.h"
-void TPngImage::LoadFromBytes(std::span<const std::uint8_t>) { throw EInvalidGraphic("not built yet"); }
+#include "platform/formats/PictureLimits.h"
+
+#include <QImage>
+#include <QList>
+#include <QtEndian>
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How the decoded rows are laid out: the file's own layout where Qt has one.
+enum class TPngLayout {
+    Grey,       // grey without transparency, one byte a pixel
+    GreyKeyed,  // grey up to 8 bits with a tRNS grey value: indexed through a grey ramp
+    Palette,    // palette at any bit depth, one index a byte
+    Rgb,        // three bytes R, G, B
+    Argb,       // four bytes in QImage::Format_ARGB32's memory order
+};
+
+struct TPngColour {
+    std::uint8_t red, green, blue, alpha;
+};
+
+// Everything the C-style steps share. POD only: it lives in the C++ frame that calls them.
+struct TPngJob {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t offset;  // next byte libpng reads
+    png_structp png;
+    png_infop info;
+
+    // Filled by ReadPngHeader.
+    png_uint_32 width;
+    png_uint_32 height;
+    TPngLayout layout;
+    int channels;     // bytes a pixel that layout takes
+    int colourCount;  // entries used in colours for the indexed layouts
+    TPngColour colours[256];
+
+    char error[256];  // the library's message when a step fails
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, std::size_t length)
+{
+    auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
+    if (length > job->size - job->offset)
+        png_error(png, "unexpected end of file");
+    std::memcpy(out, job->data + job->offset, length);
+    job->offset += length;
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message)
+{
+    auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->error, sizeof job->error, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+// Warnings (an ancillary chunk with a bad CRC, an odd iCCP profile) leave the pixels intact.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+bool CreatePngReader(TPngJob* job)
+{
+    job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
+    if (!job->png)
+        return false;
+    job->info = png_create_info_struct(job->png);
+    return job->info != nullptr;
+}
+
+// Reads the chunks up to the first IDAT and chooses the layout with its transformations.
+// Allocates nothing in proportion to the picture. Returns false with job->error set on failure.
+bool ReadPngHeader(TPngJob* job)
+{
+    png_structp png = job->png;
+    png_infop info = job->info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+
+    png_set_read_fn(png, job, ReadFromMemory);
+    // A palette index beyond the palette and similar slips are reported, not fatal.
+    png_set_benign_errors(png, 1);
+    // Chunk limits guard against tiny files that declare huge text or profile chunks; the width and
+    // height stay at libpng's generous defaults so that the common size check below reports sizes.
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_set_chunk_cache_max(png, 1000);
+    png_read_info(png, info);
+
+    int bitDepth = 0;
+    int colourType = 0;
+    png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+
+    png_bytep transparentAlpha = nullptr;
+    int transparentCount = 0;
+    png_color_16p transparentColour = nullptr;
+    const bool hasTransparency =
+        png_get_tRNS(png, info, &transparentAlpha, &transparentCount, &transparentColour) != 0;
+
+    if (bitDepth == 16)
+        png_set_scale_16(png);  // rounds, rather than dropping the low byte
+
+    job->colourCount = 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        job->layout = TPngLayout::Palette;
+        png_set_packing(png);
+        png_colorp palette = nullptr;
+        int paletteCount = 0;
+        png_get_PLTE(png, info, &palette, &paletteCount);
+        // Indices past the palette read as opaque black, as libpng itself expands them.
+        job->colourCount = 256;
+        for (int i = 0; i < 256; ++i) {
+            TPngColour& c = job->colours[i];
+            c = {0, 0, 0, 255};
+            if (i < paletteCount)
+                c = {palette[i].red, palette[i].green, palette[i].blue, 255};
+            if (hasTransparency && transparentAlpha && i < transparentCount)
+                c.alpha = transparentAlpha[i];
+        }
+    } else if (colourType == PNG_COLOR_TYPE_GRAY && !(hasTransparency && bitDepth == 16)) {
+        if (bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        job->layout = TPngLayout::Grey;
+        if (hasTransparency && transparentColour) {
+            // One grey value is transparent: a grey ramp with that entry clear keeps one byte a pixel.
+            job->layout = TPngLayout::GreyKeyed;
+            job->colourCount = 256;
+            for (int i = 0; i < 256; ++i) {
+                const auto v = static_cast<std::uint8_t>(i);
+                job->colours[i] = {v, v, v, 255};
+            }
+            const unsigned maxValue = (1u << bitDepth) - 1u;
+            if (transparentColour->gray <= maxValue)
+                job->colours[transparentColour->gray * 255u / maxValue].alpha = 0;
+        }
+    } else if (colourType == PNG_COLOR_TYPE_RGB && !hasTransparency) {
+        job->layout = TPngLayout::Rgb;
+    } else {
+        // Alpha channel, or a transparent colour key at 16 bits or in RGB: four bytes a pixel.
+        job->layout = TPngLayout::Argb;
+        if (hasTransparency)
+            png_set_tRNS_to_alpha(png);
+        if (bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (!(colourType & PNG_COLOR_MASK_COLOR))
+            png_set_gray_to_rgb(png);
+        if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTransparency)
+            png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        // Format_ARGB32 is one 32-bit word 0xAARRGGBB: B, G, R, A in memory on little-endian machines.
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+            png_set_bgr(png);
+        else
+            png_set_swap_alpha(png);
+    }
+    job->channels = job->layout == TPngLayout::Rgb ? 3 : job->layout == TPngLayout::Argb ? 4 : 1;
+    png_set_interlace_handling(png);
+    return true;
+}
+
+// Decodes every row (all passes when interlaced) into rows, then reads to IEND so that a damaged
+// or missing end of the file is noticed. rowBytes is the room each row has.
+bool ReadPngPixels(TPngJob* job, png_bytepp rows, std::size_t rowBytes)
+{
+    png_structp png = job->png;
+    png_infop info = job->info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+
+    png_read_update_info(png, info);
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != job->channels ||
+        png_get_rowbytes(png, info) > rowBytes)
+        png_error(png, "decoded rows do not have the layout chosen for them");
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Destroys libpng's structs on every path out of LoadFromBytes.
+struct TPngJobOwner {
+    TPngJob& job;
+    ~TPngJobOwner()
+    {
+        if (job.png)
+            png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
+    }
+};
+
+QImage::Format QtFormat(TPngLayout layout)
+{
+    switch (layout) {
+    case TPngLayout::Grey: return QImage::Format_Grayscale8;
+    case TPngLayout::GreyKeyed:
+    case TPngLayout::Palette: return QImage::Format_Indexed8;
+    case TPngLayout::Rgb: return QImage::Format_RGB888;
+    case TPngLayout::Argb: return QImage::Format_ARGB32;
+    }
+    return QImage::Format_Invalid;
+}
+
+}  // namespace
+
+void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+        throw EInvalidGraphic("PNG: not a PNG file: bad signature");
+
+    TPngJob job{};
+    job.data = bytes.data();
+    job.size = bytes.size();
+    TPngJobOwner owner{job};
+
+    if (!CreatePngReader(&job))
+        throw EInvalidGraphic("PNG: cannot start the reader: out of memory");
+    if (!ReadPngHeader(&job))
+        throw EInvalidGraphic(std::string("PNG: cannot read the header: ") + job.error);
+
+    CheckPictureSize("PNG", job.width, job.height);
+
+    const int width = static_cast<int>(job.width);
+    const int height = static_cast<int>(job.height);
+    QImage image(width, height, QtFormat(job.layout));
+    if (image.isNull())
+        throw EInvalidGraphic("PNG: cannot hold the picture: " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels: out of memory");
+    if (job.colourCount > 0) {
+        QList<QRgb> table(job.colourCount);
+        for (int i = 0; i < job.colourCount; ++i) {
+            const TPngColour& c = job.colours[i];
+            table[i] = qRgba(c.red, c.green, c.blue, c.alpha);
+        }
+        image.setColorTable(table);
+    }
+
+    // libpng writes straight into the picture's rows, each at its own stride.
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = image.scanLine(y);
+    if (!ReadPngPixels(&job, rows.data(), static_cast<std::size_t>(image.bytesPerLine())))
+        throw EInvalidGraphic(std::string("PNG: cannot read the pixels: ") + job.error);
+
+    SetPixels(std::move(image));
+}
