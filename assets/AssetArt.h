@@ -1,0 +1,15 @@
+// The program's artworks, drawn in code: the window background, the logo and the icon.
+// Each routine returns a finished QImage; draw_assets.cpp encodes and writes them. Drawing is
+// deterministic (no clock, no unseeded randomness), so a rerun gives the same pixels.
+#pragma once
+
+#include <QImage>
+
+// A light pastel scene for the whole window, stretched to any size by the program.
+QImage DrawBackground();
+
+// The name on a transparent ground, 225 x 193, ARGB32 premultiplied.
+QImage DrawLogo();
+
+// The program icon at size x size pixels, ARGB32 premultiplied.
+QImage DrawIcon(int size);
