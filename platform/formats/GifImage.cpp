@@ -58,7 +58,8 @@ struct TGifCloser {
 // belongs to it (the last one before it). Leaves gif->Image describing that frame.
 GraphicsControlBlock ReadToFirstFrame(GifFileType* gif)
 {
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control{};  // no disposal, no delay
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)

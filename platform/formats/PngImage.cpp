@@ -93,10 +93,14 @@ bool ReadPngHeader(TPngJob* job)
     png_set_read_fn(png, job, ReadFromMemory);
     // A palette index beyond the palette and similar slips are reported, not fatal.
     png_set_benign_errors(png, 1);
-    // Chunk limits guard against tiny files that declare huge text or profile chunks; the width and
-    // height stay at libpng's generous defaults so that the common size check below reports sizes.
+    // Only IHDR, PLTE, tRNS, IDAT and IEND make the picture; every other chunk is skipped unread.
+    // libpng only warns about a chunk longer than its limit and would then allocate for it, so a
+    // tiny file declaring a gigabyte of text must not reach the text handlers at all.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_malloc_max(png, 8u << 20);
     png_set_chunk_cache_max(png, 1000);
+    // The width and height limits stay at libpng's generous defaults, so that the common size check
+    // below is what reports a picture too large.
     png_read_info(png, info);
 
     int bitDepth = 0;
