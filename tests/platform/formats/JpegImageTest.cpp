@@ -1,0 +1,296 @@
+// The JPEG reader on libjpeg-turbo's test pictures (baseline, progressive, arithmetic-coded, 12-bit),
+// on JPEGs written here block by block (grey, RGB, CMYK with and without Adobe's inversion), on a
+// YCCK file made by ImageMagick, and on damaged files, which raise and keep the previous picture.
+#include "ReaderTestSupport.h"
+
+#include "platform/Exceptions.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+std::string Corpus(const char* name) { return SharedCorpus(std::string("jpeg/") + name); }
+
+QImage Decoded(const TBytes& bytes)
+{
+    TJpegImage picture;
+    picture.LoadFromBytes(bytes);
+    return picture.Pixels();
+}
+
+TEST(JpegCorpus, BaselineMatchesTheReferenceDecode)
+{
+    // The reference is a grey rendering of the decoded picture: Rec. 709 luma of its RGB samples.
+    TPngImage reference;
+    reference.LoadFromBytes(ReadBytes(Corpus("testorig.png")));
+    ASSERT_EQ(reference.Pixels().format(), QImage::Format_Grayscale8);
+    const QImage ours = Decoded(ReadBytes(Corpus("testorig.jpg")));
+    ASSERT_EQ(ours.format(), QImage::Format_RGB888);
+    ASSERT_EQ(ours.size(), reference.Pixels().size());
+
+    // The same luma of our RGB matches it up to the rounding of both conversions; a colour shift,
+    // a row out of place or a wrong upsampling would be many steps off.
+    int largest = 0;
+    long total = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const uchar* rgb = ours.constScanLine(y);
+        const uchar* grey = reference.Pixels().constScanLine(y);
+        for (int x = 0; x < ours.width(); ++x, rgb += 3) {
+            const int luma = (2126 * rgb[0] + 7152 * rgb[1] + 722 * rgb[2] + 5000) / 10000;
+            const int difference = std::abs(luma - int{grey[x]});
+            largest = std::max(largest, difference);
+            total += difference;
+        }
+    }
+    EXPECT_LE(largest, 2);
+    EXPECT_LT(double(total) / (ours.width() * ours.height()), 0.25);
+}
+
+class JpegCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JpegCorpus, DecodesAsImageMagickDoes)
+{
+    const std::string path = Corpus(GetParam());
+    const QImage ours = Decoded(ReadBytes(path));
+    EXPECT_EQ(ours.size(), QSize(227, 149));
+    EXPECT_LE(LargestDifference(RgbaBytes(ours), ImageMagickRgba(path)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, JpegCorpus, ::testing::Values("testorig.jpg", "testimgint.jpg", "testimgari.jpg"),
+                         [](const auto& entry) { return TestNameOf(entry.param); });
+
+TEST(JpegCorpus, TwelveBitSamplesAreRefusedClearly)
+{
+    TJpegImage picture;
+    try {
+        picture.LoadFromBytes(ReadBytes(Corpus("monkey12.jpg")));
+        ADD_FAILURE() << "a 12-bit JPEG was accepted";
+    } catch (const EInvalidGraphic& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("JPEG: ", 0), 0u) << message;
+        EXPECT_NE(message.find("precision 12"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(picture.Empty());
+}
+
+// ---- written block by block -------------------------------------------------------------------------
+
+struct TBlockCase {
+    const char* name;
+    TJpegBlockPicture picture;
+    QImage::Format format;
+    std::vector<QRgb> expected;  // the colour of each block, in the same order
+};
+
+void PrintTo(const TBlockCase& c, std::ostream* out) { *out << c.name; }
+
+// Ink amounts 0..255 of cyan, magenta, yellow and black; stored as they are, or inverted as
+// Adobe's applications write them (and say so with their marker).
+std::vector<int> Ink(int c, int m, int y, int k, bool inverted)
+{
+    if (inverted)
+        return {255 - c, 255 - m, 255 - y, 255 - k};
+    return {c, m, y, k};
+}
+
+TJpegBlockPicture CmykPicture(bool adobe)
+{
+    TJpegBlockPicture p;
+    p.columns = 3;
+    p.rows = 2;
+    p.components = 4;
+    p.adobeTransform = adobe ? 0 : -1;
+    p.width = 21;  // the last column of blocks is cut: rows are not a multiple of four bytes
+    p.blocks = {Ink(0, 0, 0, 0, adobe),   Ink(255, 0, 0, 0, adobe),   Ink(0, 255, 255, 0, adobe),
+                Ink(0, 0, 0, 255, adobe), Ink(0, 0, 0, 128, adobe), Ink(0, 128, 255, 0, adobe)};
+    return p;
+}
+
+const std::vector<QRgb> kCmykColours = {qRgb(255, 255, 255), qRgb(0, 255, 255), qRgb(255, 0, 0),
+                                        qRgb(0, 0, 0),       qRgb(127, 127, 127), qRgb(255, 127, 0)};
+
+std::vector<TBlockCase> BlockCases()
+{
+    TJpegBlockPicture grey;
+    grey.columns = 2;
+    grey.rows = 2;
+    grey.width = 13;
+    grey.height = 11;
+    grey.blocks = {{0}, {255}, {77}, {200}};
+
+    TJpegBlockPicture rgb;
+    rgb.columns = 3;
+    rgb.rows = 1;
+    rgb.components = 3;
+    rgb.adobeTransform = 0;  // samples are R, G, B themselves
+    rgb.width = 19;
+    rgb.blocks = {{255, 0, 0}, {10, 200, 30}, {40, 50, 250}};
+
+    return {
+        {"grey", grey, QImage::Format_Grayscale8, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(77, 77, 77), qRgb(200, 200, 200)}},
+        {"rgb", rgb, QImage::Format_RGB888, {qRgb(255, 0, 0), qRgb(10, 200, 30), qRgb(40, 50, 250)}},
+        {"cmyk_adobe_inverted", CmykPicture(true), QImage::Format_RGB888, kCmykColours},
+        {"cmyk_plain", CmykPicture(false), QImage::Format_RGB888, kCmykColours},
+    };
+}
+
+class JpegBlocks : public ::testing::TestWithParam<TBlockCase> {};
+
+TEST_P(JpegBlocks, EveryPixelHasItsBlocksColour)
+{
+    const TBlockCase& c = GetParam();
+    const QImage image = Decoded(DcOnlyJpeg(c.picture));
+    const int width = c.picture.width > 0 ? c.picture.width : c.picture.columns * 8;
+    const int height = c.picture.height > 0 ? c.picture.height : c.picture.rows * 8;
+    ASSERT_EQ(image.size(), QSize(width, height));
+    EXPECT_EQ(image.format(), c.format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb want = c.expected[std::size_t((y / 8) * c.picture.columns + x / 8)];
+            const QRgb got = image.pixel(x, y);
+            ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                          std::abs(qBlue(got) - qBlue(want)),
+                      2)
+                << "pixel " << x << ", " << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, JpegBlocks, ::testing::ValuesIn(BlockCases()),
+                         [](const auto& entry) { return std::string(entry.param.name); });
+
+// ---- CMYK as ImageMagick writes it (YCCK, with Adobe's marker) ---------------------------------------
+
+TEST(JpegFromImageMagick, CmykPatchesShowTheirColours)
+{
+    const std::vector<QRgb> patches = {qRgb(255, 0, 0),   qRgb(0, 255, 0),  qRgb(0, 0, 255), qRgb(255, 255, 255),
+                                       qRgb(0, 0, 0),     qRgb(255, 160, 0), qRgb(120, 60, 200), qRgb(128, 128, 128)};
+    QImage source(16 * int(patches.size()), 16, QImage::Format_RGB32);
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        QPainter painter(&source);
+        painter.fillRect(int(i) * 16, 0, 16, 16, QColor::fromRgb(patches[i]));
+    }
+    QTemporaryDir folder;
+    const QString png = folder.path() + "/patches.png";
+    const QString jpeg = folder.path() + "/patches-cmyk.jpg";
+    ASSERT_TRUE(source.save(png, "PNG"));
+    RunConvert({png, "-colorspace", "CMYK", "-quality", "95", jpeg});
+    const TBytes bytes = ReadBytes(jpeg.toStdString());
+
+    // The fixture must be what it claims: four components, and Adobe's marker saying YCCK.
+    const std::size_t frame = FindJpegMarker(bytes, 0xc0);
+    ASSERT_NE(frame, kNotFound);
+    ASSERT_EQ(bytes[frame + 9], 4);
+    const std::size_t adobe = FindJpegMarker(bytes, 0xee);
+    ASSERT_NE(adobe, kNotFound);
+    ASSERT_EQ(bytes[adobe + 15], 2) << "Adobe transform";
+
+    const QImage image = Decoded(bytes);
+    ASSERT_EQ(image.size(), source.size());
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        const QRgb got = image.pixel(int(i) * 16 + 8, 8);
+        const QRgb want = patches[i];
+        EXPECT_LE(std::abs(qRed(got) - qRed(want)), 8) << "patch " << i;
+        EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 8) << "patch " << i;
+        EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 8) << "patch " << i;
+    }
+}
+
+// ---- damaged files ----------------------------------------------------------------------------------
+
+TBytes Cut(TBytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+// Offset of the first entropy-coded byte of the first scan.
+std::size_t ScanData(const TBytes& file)
+{
+    const std::size_t scan = FindJpegMarker(file, 0xda);
+    return scan + 2 + ((std::size_t{file[scan + 2]} << 8) | file[scan + 3]);
+}
+
+struct TJpegDamage {
+    const char* name;  // the symptom
+    std::function<TBytes()> make;
+};
+
+void PrintTo(const TJpegDamage& c, std::ostream* out) { *out << c.name; }
+
+std::vector<TJpegDamage> JpegDamageCases()
+{
+    const auto original = [] { return ReadBytes(Corpus("testorig.jpg")); };
+    return {
+        {"empty-file", [] { return TBytes{}; }},
+        {"bad-signature", [=] { TBytes f = original(); f[1] = 0xd9; return f; }},
+        {"soi-only", [] { return TBytes{0xff, 0xd8, 0xff}; }},
+        {"missing-end-marker", [=] { const TBytes f = original(); return Cut(f, f.size() - 2); }},
+        {"truncated-header", [=] { const TBytes f = original(); return Cut(f, FindJpegMarker(f, 0xda)); }},
+        {"truncated-scan-data", [=] { const TBytes f = original(); return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2); }},
+        {"truncated-progressive", [] { const TBytes f = ReadBytes(Corpus("testimgint.jpg")); return Cut(f, f.size() * 3 / 5); }},
+        {"truncated-arithmetic", [] { const TBytes f = ReadBytes(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
+        {"end-marker-inside-scan-data", [=] {
+             TBytes f = original();
+             const std::size_t middle = ScanData(f) + (f.size() - ScanData(f)) / 3;
+             f[middle] = 0xff;
+             f[middle + 1] = 0xd9;
+             return f;
+         }},
+        {"zero-width", [=] {
+             TBytes f = original();
+             const std::size_t frame = FindJpegMarker(f, 0xc0);
+             f[frame + 7] = 0;
+             f[frame + 8] = 0;
+             return f;
+         }},
+        {"two-components", [] {
+             TJpegBlockPicture p;
+             p.components = 2;
+             p.blocks = {{10, 20}};
+             return DcOnlyJpeg(p);
+         }},
+        {"undefined-huffman-table", [=] {
+             TBytes f = original();
+             const std::size_t scan = FindJpegMarker(f, 0xda);
+             f[scan + 6] = 0x33;  // first component's tables: 3 and 3, never defined
+             return f;
+         }},
+    };
+}
+
+class DamagedJpeg : public ::testing::TestWithParam<TJpegDamage> {};
+
+TEST_P(DamagedJpeg, RaisesAndKeepsThePreviousPicture)
+{
+    TJpegImage picture;
+    TJpegBlockPicture small;
+    small.blocks = {{90}};
+    picture.LoadFromBytes(DcOnlyJpeg(small));
+    const QImage before = picture.Pixels();
+
+    try {
+        picture.LoadFromBytes(GetParam().make());
+        ADD_FAILURE() << "a damaged file was accepted";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("JPEG: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(picture.Width(), 8);
+    EXPECT_EQ(picture.Height(), 8);
+    EXPECT_TRUE(picture.Pixels() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()),
+                         [](const auto& entry) {
+                             std::string name = entry.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
