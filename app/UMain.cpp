@@ -2,6 +2,8 @@
 
 #include "app/Fitting.h"
 #include "platform/Application.h"
+#include "platform/Printer.h"
+#include "print/PrintPicture.h"
 #include "store/PictureFile.h"
 
 namespace {
@@ -36,6 +38,7 @@ TForm1::TForm1(std::optional<std::string> dataFolder)
       pnImgParent(this),
       Image2(&pnImgParent),
       imgSplash(this),
+      PrinterSetupDialog1(this),
       dataFolder_(std::move(dataFolder))
 {
     SetClientSize(640, 571);
@@ -125,7 +128,7 @@ void TForm1::FormResize(TObject*)
     pnImgParent.SetTop(15);
 }
 
-void TForm1::btnPrintClick(TObject*) {}
+void TForm1::btnPrintClick(TObject*) { PrintPicture(Image2.Picture(), Printer(), PrinterSetupDialog1); }
 
 void TForm1::btnExitClick(TObject*) { Close(); }
 

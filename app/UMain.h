@@ -6,6 +6,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
+#include "platform/PrinterSetupDialog.h"
 #include "platform/TransparentButton.h"
 #include "store/ImageList.h"
 
@@ -29,6 +30,7 @@ public:
     TPanel pnImgParent;            // the white panel the picture is fitted into
     TImage Image2;                 // the picture view, sized and centred by LoadCurrentPicture
     TImage imgSplash;              // logo at the bottom left, drawn at its natural size
+    TPrinterSetupDialog PrinterSetupDialog1;
 
     void FormCreate(TObject* Sender);
     void FormResize(TObject* Sender);
