@@ -8,6 +8,7 @@
 # usage: print-program.sh PATH-TO-frimble PATH-TO-SAMPLE-Data
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../e2e/lib.sh
 source "$here/../e2e/lib.sh"
 harness="$here/../cups/cups-harness.sh"
 e2e_begin printing
