@@ -21,7 +21,8 @@ struct Harness {
     {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         application = std::make_unique<TApplication>(argc, argv);
-        view = std::make_unique<TImage>(&form);
+        form = std::make_unique<TForm>();
+        view = std::make_unique<TImage>(form.get());
         char pattern[] = "/tmp/frimble-fuzz-XXXXXX";
         folder = ::mkdtemp(pattern);
         path = folder + "/picture.rzz";
@@ -30,7 +31,7 @@ struct Harness {
     char name[16] = "fuzz";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<TApplication> application;
-    TForm form;
+    std::unique_ptr<TForm> form;
     std::unique_ptr<TImage> view;
     std::string folder;
     std::string path;
