@@ -100,8 +100,8 @@ void TGifImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
         Fail("cannot read the header", error);
     TGifCloser closer{gif};
 
-    // A logical screen of 0 x 0 (some encoders write one) takes its size from the frame below.
-    if (gif->SWidth > 0 || gif->SHeight > 0)
+    // A logical screen of no size (some encoders write 0 x 0) takes its size from the frame below.
+    if (gif->SWidth > 0 && gif->SHeight > 0)
         CheckPictureSize("GIF", static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight));
 
     const GraphicsControlBlock control = ReadToFirstFrame(gif);

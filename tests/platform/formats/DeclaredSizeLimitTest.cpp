@@ -139,14 +139,33 @@ INSTANTIATE_TEST_SUITE_P(
         TLimitCase{"jpeg_pixels_over_2_28", Make<TJpegImage>, [] { return GreyJpeg(20000, 20000); }}),
     [](const auto& entry) { return std::string(entry.param.name); });
 
-// Just inside the limit the same readers decode: the check is the limit, not a fear of large files.
-TEST(DeclaredSize, LongNarrowPictureAtTheSideLimitDecodes)
+// Just inside the limit the same readers decode: the check is the limit, not a fear of wide files.
+TEST(DeclaredSize, PictureAtTheSideLimitDecodes)
 {
-    TPngImage png;
-    png.LoadFromBytes(PngFile({PngChunk("IHDR", PngHeaderData(32767, 2, 8, 0)),
-                               PngChunk("IDAT", ZlibZeros(2 * 32768)), PngChunk("IEND", {})}));
-    EXPECT_EQ(png.Width(), 32767);
-    EXPECT_EQ(png.Height(), 2);
+    TJpegBlockPicture jpeg;
+    jpeg.columns = 4096;
+    jpeg.width = 32767;
+    jpeg.blocks.assign(4096, {200});
+    const TGifFrame gifFrame{0, 0, 32767, 2, std::vector<std::uint8_t>(2 * 32767, 1)};
+    struct TCase {
+        const char* name;
+        std::unique_ptr<TGraphic> reader;
+        TBytes file;
+        int height;
+    };
+    TCase cases[] = {
+        {"PNG", Make<TPngImage>(),
+         PngFile({PngChunk("IHDR", PngHeaderData(32767, 2, 8, 0)), PngChunk("IDAT", ZlibZeros(2 * 32768)),
+                  PngChunk("IEND", {})}),
+         2},
+        {"GIF", Make<TGifImage>(), GifOf(32767, 2, {{0, 0, 0}, {255, 255, 255}}, {gifFrame}), 2},
+        {"JPEG", Make<TJpegImage>(), DcOnlyJpeg(jpeg), 8},
+    };
+    for (TCase& c : cases) {
+        ASSERT_NO_THROW(c.reader->LoadFromBytes(c.file)) << c.name;
+        EXPECT_EQ(c.reader->Width(), 32767) << c.name;
+        EXPECT_EQ(c.reader->Height(), c.height) << c.name;
+    }
 }
 
 }  // namespace

@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Written, GifScreen,
                              TScreenCase{"transparent_index_outside", 20, 10, Frame(3, 2, 8, 5, 4), 5, 20, 10, true},
                              TScreenCase{"full_palette_uses_background", 20, 10, Frame(3, 2, 8, 5), 256, 20, 10, false},
                              TScreenCase{"frame_past_screen_edge", 10, 6, Frame(4, 3, 9, 7), 5, 13, 10, true},
-                             TScreenCase{"screen_of_no_size", 0, 0, Frame(0, 0, 6, 4), 5, 6, 4, true}),
+                             TScreenCase{"screen_of_no_size", 0, 0, Frame(0, 0, 6, 4), 5, 6, 4, true},
+                             TScreenCase{"screen_of_no_height", 10, 0, Frame(1, 0, 6, 4), 5, 10, 4, true}),
                          [](const auto& entry) { return std::string(entry.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
