@@ -1,0 +1,120 @@
+#include "store/PictureCheck.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Picture.h"
+#include "store/Concealment.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The readers in the order in which showing a picture tries them.
+constexpr std::array<std::string_view, 3> kReaderOrder = {"png", "gif", "jpg"};
+
+constexpr const char* kNoSignature = "not a PNG, GIF or JPEG picture";
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix)
+{
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// Which reader's refusal explains bytes that no reader takes: the one whose signature they start with.
+// An index into kReaderOrder, or nothing.
+std::optional<std::size_t> SignatureReader(std::span<const std::uint8_t> bytes)
+{
+    if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
+        return 0;
+    if (StartsWith(bytes, {'G', 'I', 'F', '8'}))
+        return 1;
+    if (StartsWith(bytes, {0xFF, 0xD8, 0xFF}))
+        return 2;
+    return std::nullopt;
+}
+
+// The file system's words without the path in front, which the caller names itself.
+std::string WithoutPath(const std::string& message, const std::string& path)
+{
+    const std::string prefix = path + ": ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+}  // namespace
+
+std::optional<TPictureSummary> DecodePicture(std::span<const std::uint8_t> bytes, std::string& reason)
+{
+    std::array<std::string, kReaderOrder.size()> refusals;
+    for (std::size_t i = 0; i < kReaderOrder.size(); ++i) {
+        TPicture holder;
+        try {
+            holder.LoadFromBytes(bytes, kReaderOrder[i]);
+            return TPictureSummary{holder.Graphic()->FormatName(), holder.Width(), holder.Height()};
+        } catch (const std::exception& refusal) {
+            // Showing a picture takes any failure of a reader as "not this format": so does this.
+            refusals[i] = refusal.what();
+        }
+    }
+    const std::optional<std::size_t> reader = SignatureReader(bytes);
+    reason = reader ? refusals[*reader] : kNoSignature;
+    return std::nullopt;
+}
+
+TFileCheck CheckPictureBytes(std::span<const std::uint8_t> bytes)
+{
+    TFileCheck check;
+    check.Size = bytes.size();
+    if (bytes.size() < kConcealedMinimumSize) {
+        check.Verdict = TFileVerdict::TooShort;
+        return check;
+    }
+
+    std::vector<std::uint8_t> revealed(bytes.begin(), bytes.end());
+    ToggleConcealment(std::span<std::uint8_t>(revealed));
+    std::string revealedReason;
+    if (std::optional<TPictureSummary> picture = DecodePicture(revealed, revealedReason)) {
+        check.Verdict = TFileVerdict::Shows;
+        check.Picture = *picture;
+        return check;
+    }
+    std::string plainReason;
+    if (std::optional<TPictureSummary> picture = DecodePicture(bytes, plainReason)) {
+        check.Verdict = TFileVerdict::Plain;
+        check.Picture = *picture;
+        return check;
+    }
+    if (SignatureReader(revealed)) {
+        check.Verdict = TFileVerdict::Damaged;
+        check.Reason = revealedReason;
+    } else if (SignatureReader(bytes)) {
+        check.Verdict = TFileVerdict::DamagedPlain;
+        check.Reason = plainReason;
+    } else {
+        check.Verdict = TFileVerdict::NotAPicture;
+        check.Reason = kNoSignature;
+    }
+    return check;
+}
+
+TFileCheck CheckPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const EInOutError& e) {
+        TFileCheck check;
+        check.Verdict = TFileVerdict::Unreadable;
+        check.Reason = WithoutPath(e.what(), path);
+        return check;
+    }
+    return CheckPictureBytes(bytes);
+}
+
+TFileCheck CheckPictureFile(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    return CheckPictureFile(path, bytes);
+}
