@@ -1,0 +1,82 @@
+#include "tools/Commands.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "store/Concealment.h"
+#include "store/PictureCheck.h"
+#include "tools/Report.h"
+#include "tools/SafeWrite.h"
+#include "tools/Wording.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSplashName = "Splashscreen.rzz";
+
+// Why no new file can go into the folder at all, or "" when one can. Asked once, before any picture is
+// read, so that a read-only Data folder (one installed for all users) is named once and plainly.
+std::string WhyNotWritable(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return std::strerror(ENOTDIR);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+// Adds one picture; false (with its message given) when it could not.
+bool AddPicture(const std::string& folder, const std::string& file, const std::string& name)
+{
+    std::vector<std::uint8_t> bytes;
+    const TFileCheck check = CheckPictureFile(file, bytes);
+    switch (check.Verdict) {
+    case TFileVerdict::Plain:
+        break;
+    case TFileVerdict::Shows:
+        Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
+        return false;
+    default:
+        Complain(file, DescribeVerdict(check));
+        return false;
+    }
+
+    const std::string target = folder + name;
+    ToggleConcealment(std::span<std::uint8_t>(bytes));
+    try {
+        WriteNewFile(target, bytes);
+    } catch (const ENameTaken&) {
+        Complain(file, target + " already exists, and is never replaced");
+        return false;
+    } catch (const EInOutError& e) {
+        Complain(e.what());
+        return false;
+    }
+    Say(file + ": added as " + target + " (" + DescribePicture(check.Picture) + ")");
+    return true;
+}
+
+}  // namespace
+
+int AddPictures(const std::string& dataFolder, bool splash, const std::vector<std::string>& files)
+{
+    const std::string folder = WithSeparator(dataFolder);
+    if (const std::string refusal = WhyNotWritable(folder); !refusal.empty()) {
+        Complain(dataFolder.empty() ? "." : dataFolder, "cannot write here: " + refusal);
+        return kExitSomeFailed;
+    }
+    int status = kExitSuccess;
+    for (const std::string& file : files) {
+        const std::string name = splash ? kSplashName : ChangeFileExt(ExtractFileName(file), ".rzz");
+        if (!AddPicture(folder, file, name))
+            status = kExitSomeFailed;
+    }
+    return status;
+}

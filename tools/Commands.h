@@ -1,0 +1,20 @@
+// The tool's four commands, called by main() once the command line has been parsed. Each takes plain
+// paths, reports as Report.h says and returns the exit status. None of them needs a window system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Conceals each picture into dataFolder as NAME.rzz, or as "Splashscreen.rzz" when splash is set
+// (then files holds one path). Never replaces a file; a crash leaves no half-written ".rzz" file.
+int AddPictures(const std::string& dataFolder, bool splash, const std::vector<std::string>& files);
+
+// Lists what the program will show from dataFolder, in its order, and says why each other file will
+// not show. Changes nothing: the renames the program would make at its next start are only reported.
+int CheckCollection(const std::string& dataFolder);
+
+// Conceals plain pictures where they are, under their own names.
+int ConcealPictures(const std::vector<std::string>& files);
+
+// Writes the plain picture that a concealed file holds to out (or into out, when it is a folder).
+int ExportPicture(const std::string& file, const std::string& out);

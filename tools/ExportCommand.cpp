@@ -1,0 +1,51 @@
+#include "tools/Commands.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "store/Concealment.h"
+#include "store/PictureCheck.h"
+#include "tools/Report.h"
+#include "tools/SafeWrite.h"
+#include "tools/Wording.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int ExportPicture(const std::string& file, const std::string& out)
+{
+    std::vector<std::uint8_t> bytes;
+    const TFileCheck check = CheckPictureFile(file, bytes);
+    if (check.Verdict == TFileVerdict::Plain) {
+        Complain(file, DescribeVerdict(check) + "; it can be used as it is");
+        return kExitSomeFailed;
+    }
+    if (check.Verdict != TFileVerdict::Shows) {
+        Complain(file, DescribeVerdict(check));
+        return kExitSomeFailed;
+    }
+
+    // Into a folder, the picture goes under the file's own name with its format's extension.
+    const std::string target =
+        IsFolder(out) ? WithSeparator(out) + ChangeFileExt(ExtractFileName(file), ExtensionOf(check.Picture)) : out;
+    ToggleConcealment(std::span<std::uint8_t>(bytes));
+    try {
+        WriteNewFile(target, bytes);
+    } catch (const ENameTaken&) {
+        Complain(target, "already exists, and is never replaced");
+        return kExitSomeFailed;
+    } catch (const EInOutError& e) {
+        Complain(e.what());
+        return kExitSomeFailed;
+    }
+    Say(file + ": exported to " + target + " (" + DescribePicture(check.Picture) + ")");
+    return kExitSuccess;
+}

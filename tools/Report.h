@@ -1,0 +1,24 @@
+// How the tool speaks: results on standard output, one line per failure on standard error in the form
+// "frimble-pictures: FILE: what is wrong", and the exit statuses the commands return.
+// Each command keeps its own tally of failures; nothing here decides what counts as one.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kToolName = "frimble-pictures";
+
+inline constexpr int kExitSuccess = 0;     // everything asked for was done
+inline constexpr int kExitSomeFailed = 1;  // at least one file failed (or, for check, will not show)
+inline constexpr int kExitUsage = 2;       // the command line itself was wrong
+
+// One line of results on standard output.
+void Say(const std::string& line);
+// "frimble-pictures: <file>: <what>" on standard error.
+void Complain(const std::string& file, const std::string& what);
+// "frimble-pictures: <message>", for messages that already name their file (our exceptions' texts).
+void Complain(const std::string& message);
+// A usage error, with the hint where help is.
+void ComplainUsage(const std::string& what);
+
+// A word as a shell reads it back, for commands the tool suggests: quoted only when it needs to be.
+std::string ShellQuoted(const std::string& word);
