@@ -1,0 +1,155 @@
+#include "ToolRun.h"
+
+#include "PictureFixtures.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <grp.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<std::string> Lines(const QByteArray& bytes)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(bytes.toStdString());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+Bytes Truncated(Bytes bytes)
+{
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments, RunAs user,
+                   const std::string& program)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(QString::fromStdString(workingFolder));
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    if (user == RunAs::Nobody && ::geteuid() == 0)
+        tool.setChildProcessModifier([] {
+            // In the child, before exec: give up root for good.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(127);
+        });
+    tool.start(QString::fromStdString(program), list);
+    ToolResult result;
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "frimble-pictures did not finish normally";
+        return result;
+    }
+    result.exitCode = tool.exitCode();
+    result.out = Lines(tool.readAllStandardOutput());
+    result.err = Lines(tool.readAllStandardError());
+    return result;
+}
+
+void OpenToEveryone(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                             : fs::perms::others_read,
+                        fs::perm_options::add);
+}
+
+const Bytes& BytesOf(Kind kind)
+{
+    static const std::map<Kind, Bytes> bytes = [] {
+        std::map<Kind, Bytes> made;
+        made[Kind::Png] = MakePicture(40, 30, "png");
+        made[Kind::Gif] = MakePicture(24, 18, "gif");
+        made[Kind::Jpg] = MakePicture(32, 20, "jpg");
+        made[Kind::ConcealedPng] = Concealed(made[Kind::Png]);
+        made[Kind::ConcealedGif] = Concealed(made[Kind::Gif]);
+        made[Kind::ConcealedJpg] = Concealed(made[Kind::Jpg]);
+        made[Kind::DamagedPng] = Truncated(MakePicture(200, 150, "png"));
+        made[Kind::DamagedConcealedPng] = Concealed(made[Kind::DamagedPng]);
+        made[Kind::Tiny] = Bytes(10, 0x89);
+        made[Kind::Empty] = Bytes();
+        const std::string text = "a note about the pictures, not a picture itself\n";
+        made[Kind::Text] = Bytes(text.begin(), text.end());
+        return made;
+    }();
+    return bytes.at(kind);
+}
+
+void Make(const std::string& folder, const Entry& entry)
+{
+    if (entry.kind == Kind::Missing)
+        return;
+    if (entry.kind == Kind::Folder)
+        std::filesystem::create_directories(folder + entry.name);
+    else
+        WriteFile(folder + entry.name, BytesOf(entry.kind));
+}
+
+void MakeAll(const std::string& folder, const std::vector<Entry>& entries)
+{
+    for (const Entry& entry : entries)
+        Make(folder, entry);
+}
+
+std::map<std::string, Bytes> Snapshot(const std::string& folder)
+{
+    std::map<std::string, Bytes> snapshot;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            const std::string marker = "<folder>";
+            snapshot[name] = Bytes(marker.begin(), marker.end());
+        } else {
+            snapshot[name] = ReadFile(entry.path().string());
+        }
+    }
+    return snapshot;
+}
+
+std::string Squeezed(const std::string& line)
+{
+    std::string squeezed;
+    const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+    for (char c : line.substr(start))
+        if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
+            squeezed += c;
+    return squeezed;
+}
+
+bool LineMatches(const std::string& line, const std::string& expected)
+{
+    const std::string actual = Squeezed(line);
+    if (expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0)
+        return actual.compare(0, expected.size() - 3, expected, 0, expected.size() - 3) == 0;
+    return actual == expected;
+}
+
+void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected, const char* stream)
+{
+    std::vector<bool> used(expected.size(), false);
+    for (const std::string& line : actual) {
+        bool found = false;
+        for (std::size_t i = 0; i < expected.size() && !found; ++i)
+            if (!used[i] && LineMatches(line, expected[i]))
+                used[i] = found = true;
+        EXPECT_TRUE(found) << "unexpected line on " << stream << ": " << line;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(used[i]) << "missing line on " << stream << ": " << expected[i];
+}
