@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -100,6 +101,11 @@ Options ParseOptions(int argc, char** argv)
     }
     if (!options.list && options.out.empty())
         UsageError("--out DIR is required");
+    if (options.only) {
+        const auto entries = SampleCollection();
+        if (std::none_of(entries.begin(), entries.end(), [&](const PictureEntry& entry) { return entry.name == *options.only; }))
+            UsageError("no page named " + *options.only + " (see --list)");
+    }
     return options;
 }
 
@@ -147,15 +153,9 @@ int main(int argc, char** argv)
 
     try {
         std::filesystem::create_directories(options.out);
-        bool found = false;
-        for (const PictureEntry& entry : SampleCollection()) {
-            if (options.only && *options.only != entry.name)
-                continue;
-            found = true;
-            DrawEntry(entry, options);
-        }
-        if (!found)
-            UsageError("no page named " + options.only.value_or(""));
+        for (const PictureEntry& entry : SampleCollection())
+            if (!options.only || *options.only == entry.name)
+                DrawEntry(entry, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "draw_pictures: %s\n", error.what());
         return 1;
