@@ -70,25 +70,51 @@ void OpenToEveryone(const std::string& folder)
                         fs::perm_options::add);
 }
 
+namespace {
+
+Bytes MakeBytes(Kind kind)
+{
+    switch (kind) {
+    case Kind::Png:
+        return MakePicture(40, 30, "png");
+    case Kind::Gif:
+        return MakePicture(24, 18, "gif");
+    case Kind::Jpg:
+        return MakePicture(32, 20, "jpg");
+    case Kind::ConcealedPng:
+        return Concealed(BytesOf(Kind::Png));
+    case Kind::ConcealedGif:
+        return Concealed(BytesOf(Kind::Gif));
+    case Kind::ConcealedJpg:
+        return Concealed(BytesOf(Kind::Jpg));
+    case Kind::DamagedPng:
+        return Truncated(MakePicture(200, 150, "png"));
+    case Kind::DamagedConcealedPng:
+        return Concealed(BytesOf(Kind::DamagedPng));
+    case Kind::Tiny:
+        return Bytes(10, 0x89);
+    case Kind::Text: {
+        const std::string text = "a note about the pictures, not a picture itself\n";
+        return Bytes(text.begin(), text.end());
+    }
+    case Kind::Empty:
+    case Kind::Folder:
+    case Kind::Missing:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
 const Bytes& BytesOf(Kind kind)
 {
-    static const std::map<Kind, Bytes> bytes = [] {
-        std::map<Kind, Bytes> made;
-        made[Kind::Png] = MakePicture(40, 30, "png");
-        made[Kind::Gif] = MakePicture(24, 18, "gif");
-        made[Kind::Jpg] = MakePicture(32, 20, "jpg");
-        made[Kind::ConcealedPng] = Concealed(made[Kind::Png]);
-        made[Kind::ConcealedGif] = Concealed(made[Kind::Gif]);
-        made[Kind::ConcealedJpg] = Concealed(made[Kind::Jpg]);
-        made[Kind::DamagedPng] = Truncated(MakePicture(200, 150, "png"));
-        made[Kind::DamagedConcealedPng] = Concealed(made[Kind::DamagedPng]);
-        made[Kind::Tiny] = Bytes(10, 0x89);
-        made[Kind::Empty] = Bytes();
-        const std::string text = "a note about the pictures, not a picture itself\n";
-        made[Kind::Text] = Bytes(text.begin(), text.end());
-        return made;
-    }();
-    return bytes.at(kind);
+    // Made when first asked for: a suite that needs no GIF starts no ImageMagick.
+    static std::map<Kind, Bytes> made;
+    auto found = made.find(kind);
+    if (found == made.end())
+        found = made.emplace(kind, MakeBytes(kind)).first;
+    return found->second;
 }
 
 void Make(const std::string& folder, const Entry& entry)
