@@ -100,6 +100,33 @@ TEST_F(MadeByImageMagick, TransparentIndexIsClear)
     EXPECT_EQ(VisibleRgba(picture.Pixels()), VisibleRgba(source));
 }
 
+// ImageMagick writes the first frame's colours as the global table; moved into the frame as a local
+// table, with a global table of wrong colours left behind, the frame's own table must win.
+TEST_F(MadeByImageMagick, LocalPaletteOfTheFirstFrameWins)
+{
+    const QImage source = DrawnPicture(17, 13, false);
+    const TBytes gif = Convert({QString::fromStdString(Save(source, "global.png"))}, "global.gif");
+    const TGifOutline outline = OutlineOf(gif);
+    ASSERT_TRUE(outline.globalTable);
+    ASSERT_FALSE(outline.localTable);
+
+    const std::uint8_t sizeBits = gif[10] & 7;
+    const std::size_t tableBytes = 3 * (std::size_t{2} << sizeBits);
+    const auto table = gif.begin() + static_cast<std::ptrdiff_t>(outline.globalTableOffset);
+    const auto descriptorEnd = gif.begin() + static_cast<std::ptrdiff_t>(outline.descriptorOffset + 10);
+    TBytes moved(gif.begin(), descriptorEnd);
+    for (std::size_t i = 0; i < tableBytes; ++i)
+        moved[outline.globalTableOffset + i] = static_cast<std::uint8_t>(255 - moved[outline.globalTableOffset + i]);
+    moved.back() = static_cast<std::uint8_t>(moved.back() | 0x80 | sizeBits);  // the frame's flags
+    moved.insert(moved.end(), table, table + static_cast<std::ptrdiff_t>(tableBytes));
+    moved.insert(moved.end(), descriptorEnd, gif.end());
+    ASSERT_TRUE(OutlineOf(moved).localTable);
+
+    TGifImage picture;
+    picture.LoadFromBytes(moved);
+    EXPECT_EQ(VisibleRgba(picture.Pixels()), VisibleRgba(source));
+}
+
 TEST_F(MadeByImageMagick, FirstOfTwoFramesIsThePicture)
 {
     const QImage first = DrawnPicture(19, 15, false);
