@@ -38,12 +38,12 @@ cp "$1" "$app_dir/frimble"
 cp -R "$sample" "$app_dir/Data"
 read -r splash_w splash_h <<<"$(concealed_picture_size "$app_dir/Data/Splashscreen.rzz")"
 
-display_start 1024x768
+e2e_display 1024x768
 start_program program.log "$app_dir/frimble"
 WID=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "no window \"$CAPTION\" showed"
 wait_for_maximized "$WID" 20 || fatal "the window is not maximized: frame $FRAME, state: $WM_STATE"
 main_window_layout
-wait_for_colour "$E2E_SCRATCH/start.png" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 20 ||
+wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 20 ||
   fatal "the Print button never painted"
 
 # --- helpers -----------------------------------------------------------------------------------------
@@ -110,6 +110,20 @@ print_target() {
   }'
 }
 
+# Prints the box "w h x y" of the dark pixels (luminance below one half) of picture FILE, or
+# "0 0 0 0" when it has none. Its corners must be light.
+image_dark_box() {
+  local box
+  box=$("$IM_CONVERT" "$1[0]" -colorspace gray -threshold 50% -negate -bordercolor black -border 1 \
+    -format '%@' info: 2>/dev/null)
+  # %@ is the box of the non-black pixels; the border keeps it defined when there are none.
+  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0)); then
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] - 1)) $((BASH_REMATCH[4] - 1))"
+  else
+    echo "0 0 0 0"
+  fi
+}
+
 job_count() {
   if [ -f "$names" ]; then wc -l <"$names"; else echo 0; fi
 }
@@ -151,7 +165,7 @@ on_raster() {
 target=$(on_raster "$tw" "$th" "$tx" "$ty")
 # The picture's own lines, from a revealed copy, carried into the target by the same stretch.
 toggle_concealment "$app_dir/Data/Splashscreen.rzz" "$E2E_SCRATCH/splash-revealed"
-read -r lw lh lx ly <<<"$(dark_box "$E2E_SCRATCH/splash-revealed" "$splash_w" "$splash_h" 0 0)"
+read -r lw lh lx ly <<<"$(image_dark_box "$E2E_SCRATCH/splash-revealed")"
 ((lw > 0)) || fatal "the splash picture has no dark lines to look for"
 l=$((tx + lx * tw / splash_w)) r=$((tx + (lx + lw) * tw / splash_w))
 t=$((ty + ly * th / splash_h)) b=$((ty + (ly + lh) * th / splash_h))
@@ -160,7 +174,7 @@ lines_want=$(on_raster $((r - l)) $((b - t)) "$l" "$t")
 pdftoppm -gray -singlefile -r "$dpi" "$job" "$E2E_SCRATCH/job"
 "$IM_CONVERT" "$E2E_SCRATCH/job.pgm" "$E2E_ARTEFACTS/job.png"
 read -r rw rh <<<"$("$IM_IDENTIFY" -format '%w %h' "$E2E_ARTEFACTS/job.png")"
-box=$(dark_box "$E2E_ARTEFACTS/job.png" "$rw" "$rh" 0 0)
+box=$(image_dark_box "$E2E_ARTEFACTS/job.png")
 read -r bw bh bx by <<<"$target"
 box_inside "$box" "$((bw + 2)) $((bh + 2)) $((bx - 1)) $((by - 1))" &&
   pass "the picture's lines ($box) lie inside the computed rectangle $target on the ${rw}x${rh} page" ||
@@ -193,7 +207,8 @@ while [ -z "$box_wid" ] && ((SECONDS <= deadline)); do
   sleep 0.05
 done
 if [ -n "$box_wid" ]; then
-  shoot "$E2E_ARTEFACTS/error-box.png"
+  grab "$E2E_SCRATCH/error-box.rgb"
+  save_png "$E2E_SCRATCH/error-box.rgb" "$E2E_ARTEFACTS/error-box.png"
   pass "with the queue gone an error box showed (screenshot error-box.png)"
   press_in "$box_wid" Return
   wait_until_closed "$box_wid" 20 || fail "the error box stays open after Return"
