@@ -106,20 +106,61 @@ client_geometry() {
   CH=$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")
 }
 
-# --- screenshots and pixels ---------------------------------------------------------------------
+# Waits up to SECS until window WID is maximized: the window manager says so and the window's frame
+# covers the work area exactly (the window may reach its final size a moment after it shows). Sets
+# FRAME and WORKAREA ("x y w h"), WM_STATE, and the client geometry (client_geometry).
+wait_for_maximized() {
+  local wid=$1 secs=$2 deadline fl fr ft fb
+  deadline=$((SECONDS + secs))
+  WORKAREA=$(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,/ /g' | awk '{ print $1, $2, $3, $4 }')
+  while :; do
+    WM_STATE=$(xprop -id "$wid" _NET_WM_STATE)
+    read -r fl fr ft fb <<<"$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')"
+    client_geometry "$wid"
+    FRAME="$((WIN_X - fl)) $((WIN_Y - ft)) $((CW + fl + fr)) $((CH + ft + fb))"
+    if [[ $WM_STATE == *_NET_WM_STATE_MAXIMIZED_VERT* && $WM_STATE == *_NET_WM_STATE_MAXIMIZED_HORZ* &&
+          $FRAME == "$WORKAREA" ]]; then
+      return 0
+    fi
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.1
+  done
+}
 
-# Takes a screenshot into FILE and loads its pixels for pixel_at.
-shoot() {
+# --- screenshots and pixels ---------------------------------------------------------------------
+#
+# Screenshots are kept as raw 8-bit RGB files of the whole screen: taking one is cheaper than a PNG,
+# and both od (single pixels) and ImageMagick (regions, as rgb:FILE[WxH+X+Y]) read them directly.
+
+# Starts the display for a test and notes the screen's size (SCREEN_W, SCREEN_H).
+e2e_display() {
+  display_start "$1"
+  read -r SCREEN_W SCREEN_H <<<"$(xwininfo -root | sed -n 's/^ *Width: *//p; s/^ *Height: *//p' | xargs)"
+}
+
+# Takes a screenshot into the raw file FILE and makes it the one pixel_at reads.
+grab() {
   SHOT=$1
-  SHOT_RGB="$E2E_SCRATCH/$(basename "$SHOT").rgb"
-  screenshot "$SHOT"
-  SHOT_W=$("$IM_IDENTIFY" -format '%w' "$SHOT")
-  "$IM_CONVERT" "$SHOT" -depth 8 "rgb:$SHOT_RGB"
+  /usr/bin/import -window root -depth 8 "rgb:$SHOT"
+}
+
+# ImageMagick's reading of region W H X Y (the whole screen without them) of raw screenshot FILE.
+raw() {
+  if [ $# -eq 1 ]; then
+    echo "rgb:$1"
+  else
+    echo "rgb:$1[${2}x${3}+${4}+${5}]"
+  fi
+}
+
+# Saves raw screenshot FILE as the PNG file PNG, to look at after the run.
+save_png() {
+  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$1")" "$2"
 }
 
 # Prints "R G B" of the screen pixel X Y in the last screenshot.
 pixel_at() {
-  od -An -tu1 -v -j $((($2 * SHOT_W + $1) * 3)) -N3 "$SHOT_RGB" | xargs
+  od -An -tu1 -v -j $((($2 * SCREEN_W + $1) * 3)) -N3 "$SHOT" | xargs
 }
 
 # Checks that screen pixel X Y of the last screenshot has the colour "R G B" (each channel within TOL).
@@ -145,43 +186,66 @@ colour_near() {
   done
 }
 
-# Waits up to SECS until screen pixel X Y shows "R G B": the window has painted. Takes the
-# screenshot into FILE; returns 1 when the colour never came.
+# Waits up to SECS until screen pixel X Y shows "R G B": the window has painted. Leaves the last
+# screenshot in the raw file FILE; returns 1 when the colour never came.
 wait_for_colour() {
   local file=$1 x=$2 y=$3 want=$4 secs=$5 deadline
   deadline=$((SECONDS + secs))
   while :; do
-    shoot "$file"
+    grab "$file"
     colour_near "$(pixel_at "$x" "$y")" "$want" 0 && return 0
     ((SECONDS <= deadline)) || return 1
     sleep 0.1
   done
 }
 
-# Prints the fraction (0..1) of dark pixels (luminance below one half) in the region W H X Y of FILE.
+# Prints the fraction (0..1) of dark pixels (luminance below one half) in region W H X Y of FILE.
 dark_fraction() {
-  "$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% \
+  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$@")" -colorspace gray -threshold 50% \
     -format '%[fx:1-mean]' info:
 }
 
-# Prints the bounding box "W H X Y" of the dark pixels in region W H X Y of FILE, relative to the
-# region, or "0 0 0 0" when it has none. The region's corners must be light.
+# Prints the bounding box "W H X Y" of the dark pixels in region W H X Y of FILE, on the screen,
+# or "0 0 0 0" when it has none. The region's corners must be light.
 dark_box() {
   local box
-  box=$("$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% \
-    -negate -bordercolor black -border 1 -format '%@' info:)
-  # %@ of the bordered picture: shift back by the border.
-  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0 && BASH_REMATCH[1] <= $2)); then
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] - 1)) $((BASH_REMATCH[4] - 1))"
+  box=$("$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$@")" -colorspace gray \
+    -threshold 50% -negate -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
+  # %@ is the box of the non-black pixels; the border keeps it defined when there are none.
+  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0)); then
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $(($4 + BASH_REMATCH[3] - 1)) $(($5 + BASH_REMATCH[4] - 1))"
   else
     echo "0 0 0 0"
   fi
 }
 
-# Prints the number of pixels that differ between region W H X Y of two screenshots.
+# Prints the number of pixels that differ between region W H X Y of two raw screenshots.
 region_difference() {
-  "$IM_COMPARE" -metric AE <("$IM_CONVERT" "$1" -crop "${3}x${4}+${5}+${6}" +repage png:-) \
-    <("$IM_CONVERT" "$2" -crop "${3}x${4}+${5}+${6}" +repage png:-) null: 2>&1 >/dev/null || true
+  local a=$1 b=$2
+  shift 2
+  "$IM_COMPARE" -metric AE -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$a" "$@")" \
+    -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$b" "$@")" null: 2>&1 || true
+}
+
+# Whether box "w h x y" equals box WANT within TOL pixels in each of the four numbers.
+box_matches() {
+  local -a g e
+  read -r -a g <<<"$1"
+  read -r -a e <<<"$2"
+  local k d
+  for k in 0 1 2 3; do
+    d=$((g[k] - e[k]))
+    ((d >= -$3 && d <= $3)) || return 1
+  done
+}
+
+# Whether box "w h x y" is not empty and lies inside box OUTER ("w h x y").
+box_inside() {
+  local -a b o
+  read -r -a b <<<"$1"
+  read -r -a o <<<"$2"
+  ((b[0] > 0 && b[1] > 0 && b[2] >= o[2] && b[3] >= o[3] &&
+    b[2] + b[0] <= o[2] + o[0] && b[3] + b[1] <= o[3] + o[1]))
 }
 
 # --- concealed pictures ----------------------------------------------------------------------------
@@ -268,5 +332,7 @@ fitted_picture_rect() {
 
 # Clicks the middle of a control given in client coordinates L T W H.
 click_control() {
-  xdotool mousemove --sync $((WIN_X + $1 + $3 / 2)) $((WIN_Y + $2 + $4 / 2)) click 1
+  # No --sync: it waits for the pointer to move, forever when it is already there. XTEST events
+  # arrive in order, so the click lands where the pointer went.
+  xdotool mousemove $((WIN_X + $1 + $3 / 2)) $((WIN_Y + $2 + $4 / 2)) click 1
 }

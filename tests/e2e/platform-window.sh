@@ -12,7 +12,7 @@ program=$1
 title="Frimble Platform Window"
 white="255 255 255"
 
-display_start 800x600
+e2e_display 800x600
 start_program program.log "$program"
 wid=$(wait_for_window "$APP_PID" "$title" 30) || fatal "the window \"$title\" did not show"
 [ "$(wc -l <<<"$wid")" -eq 1 ] || fatal "more than one window named \"$title\": $wid"
@@ -29,8 +29,9 @@ panel_l=20 panel_t=20 panel_w=240 panel_h=180
 image_l=$((panel_l + 40)) image_t=$((panel_t + 30)) image_w=160 image_h=120
 button_l=20 button_t=230 button_w=150 button_h=40
 
-wait_for_colour "$E2E_ARTEFACTS/window.png" "$(sx $((button_l + 5)))" "$(sy $((button_t + 20)))" "$FACE_RGB" 20 ||
+wait_for_colour "$E2E_SCRATCH/window.rgb" "$(sx $((button_l + 5)))" "$(sy $((button_t + 20)))" "$FACE_RGB" 20 ||
   fail "the button never showed its face colour"
+save_png "$SHOT" "$E2E_ARTEFACTS/window.png"
 
 check_pixel "button face, left" "$(sx $((button_l + 5)))" "$(sy $((button_t + 20)))" "$FACE_RGB"
 check_pixel "button face, top right" "$(sx $((button_l + button_w - 7)))" "$(sy $((button_t + 6)))" "$FACE_RGB"
