@@ -1,6 +1,7 @@
-// The JPEG reader on libjpeg-turbo's test pictures (baseline, progressive, arithmetic-coded, 12-bit),
-// on JPEGs written here block by block (grey, RGB, CMYK with and without Adobe's inversion), on a
-// YCCK file made by ImageMagick, and on damaged files, which raise and keep the previous picture.
+// The JPEG reader on libjpeg-turbo's test pictures (baseline, arithmetic-coded, 12-bit), on
+// progressive and YCCK files made by ImageMagick, on JPEGs written here block by block (grey, RGB,
+// CMYK with and without Adobe's inversion), and on damaged files, which raise and keep the previous
+// picture.
 #include "ReaderTestSupport.h"
 
 #include "platform/Exceptions.h"
@@ -17,6 +18,20 @@
 namespace {
 
 std::string Corpus(const char* name) { return SharedCorpus(std::string("jpeg/") + name); }
+
+// A progressive JPEG (SOF2) that ImageMagick makes from a colour picture drawn here; its path in folder.
+std::string ProgressiveJpeg(const QTemporaryDir& folder)
+{
+    QImage source(61, 45, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    const QString png = folder.path() + "/drawn.png";
+    const QString jpeg = folder.path() + "/progressive.jpg";
+    EXPECT_TRUE(source.save(png, "PNG"));
+    RunConvert({png, "-interlace", "JPEG", "-quality", "90", jpeg});
+    return jpeg.toStdString();
+}
 
 QImage Decoded(const TBytes& bytes)
 {
@@ -65,6 +80,18 @@ TEST_P(JpegCorpus, DecodesAsImageMagickDoes)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, JpegCorpus, ::testing::Values("testorig.jpg", "testimgint.jpg", "testimgari.jpg"),
                          [](const auto& entry) { return TestNameOf(entry.param); });
+
+TEST(JpegFromImageMagick, ProgressiveDecodesAsImageMagickDoes)
+{
+    QTemporaryDir folder;
+    const std::string path = ProgressiveJpeg(folder);
+    const TBytes bytes = ReadBytes(path);
+    ASSERT_NE(FindJpegMarker(bytes, 0xc2), kNotFound) << "not progressive";
+    const QImage ours = Decoded(bytes);
+    EXPECT_EQ(ours.size(), QSize(61, 45));
+    EXPECT_EQ(ours.format(), QImage::Format_RGB888);
+    EXPECT_LE(LargestDifference(RgbaBytes(ours), ImageMagickRgba(path)), 1);
+}
 
 TEST(JpegCorpus, TwelveBitSamplesAreRefusedClearly)
 {
@@ -234,7 +261,11 @@ std::vector<TJpegDamage> JpegDamageCases()
         {"missing-end-marker", [=] { const TBytes f = original(); return Cut(f, f.size() - 2); }},
         {"truncated-header", [=] { const TBytes f = original(); return Cut(f, FindJpegMarker(f, 0xda)); }},
         {"truncated-scan-data", [=] { const TBytes f = original(); return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2); }},
-        {"truncated-progressive", [] { const TBytes f = ReadBytes(Corpus("testimgint.jpg")); return Cut(f, f.size() * 3 / 5); }},
+        {"truncated-progressive", [] {
+             QTemporaryDir folder;
+             const TBytes f = ReadBytes(ProgressiveJpeg(folder));
+             return Cut(f, f.size() * 3 / 5);
+         }},
         {"truncated-arithmetic", [] { const TBytes f = ReadBytes(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
         {"end-marker-inside-scan-data", [=] {
              TBytes f = original();
@@ -263,6 +294,39 @@ std::vector<TJpegDamage> JpegDamageCases()
              return f;
          }},
     };
+}
+
+// The end of one scan's entropy-coded data: the next marker that is not a restart marker.
+std::size_t ScanEnd(const TBytes& file, std::size_t from)
+{
+    for (std::size_t i = from; i + 1 < file.size(); ++i)
+        if (file[i] == 0xff && file[i + 1] != 0 && (file[i + 1] < 0xd0 || file[i + 1] > 0xd7))
+            return i;
+    return file.size();
+}
+
+// A progressive file that repeats its first scan over and over: each repetition is a pass over the
+// whole picture, so a few hundred kilobytes could keep the decoder busy for minutes.
+TEST(JpegScans, EndlessProgressionIsCutShort)
+{
+    QTemporaryDir folder;
+    TBytes file = ReadBytes(ProgressiveJpeg(folder));
+    ASSERT_NE(FindJpegMarker(file, 0xc2), kNotFound) << "not progressive";
+    const std::size_t scan = FindJpegMarker(file, 0xda);
+    const TBytes firstScan(file.begin() + static_cast<std::ptrdiff_t>(scan),
+                           file.begin() + static_cast<std::ptrdiff_t>(ScanEnd(file, ScanData(file))));
+    TBytes repeated;
+    for (int i = 0; i < 1200; ++i)
+        repeated.insert(repeated.end(), firstScan.begin(), firstScan.end());
+    file.insert(file.end() - 2, repeated.begin(), repeated.end());
+
+    TJpegImage picture;
+    try {
+        picture.LoadFromBytes(file);
+        ADD_FAILURE() << "1200 repeated scans were decoded";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 1000 scans"), std::string::npos) << e.what();
+    }
 }
 
 class DamagedJpeg : public ::testing::TestWithParam<TJpegDamage> {};
