@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddTest, ::testing::ValuesIn(kAddCases));
 // The folder is asked once, before any picture is read, and named plainly.
 TEST(AddFolder, ReadOnlyDataFolderIsNamedWithTheReason)
 {
+    if (!NobodyCanRunTheTool())
+        GTEST_SKIP() << "the unprivileged user cannot reach the built tool";
     TempFolder work;
     const std::string data = work.Path() + "Data/";
     std::filesystem::create_directories(data);

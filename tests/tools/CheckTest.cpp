@@ -168,6 +168,8 @@ TEST(CheckFolder, MissingFolderWillShowNothing)
 // read, show it; check says both, as the user who runs the program sees the folder.
 TEST(CheckFolder, ReadOnlyFolderAndUnreadableFile)
 {
+    if (!NobodyCanRunTheTool())
+        GTEST_SKIP() << "the unprivileged user cannot reach the built tool";
     TempFolder work;
     const std::string data = work.Path() + "Data/";
     std::filesystem::create_directories(data);

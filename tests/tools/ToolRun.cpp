@@ -59,6 +59,19 @@ ToolResult RunTool(const std::string& workingFolder, const std::vector<std::stri
     return result;
 }
 
+bool NobodyCanRunTheTool()
+{
+    if (::geteuid() != 0)
+        return true;  // we are unprivileged already
+    QProcess tool;
+    tool.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(127);
+    });
+    tool.start(FRIMBLE_PICTURES, {"--version"});
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 void OpenToEveryone(const std::string& folder)
 {
     namespace fs = std::filesystem;

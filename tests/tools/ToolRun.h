@@ -24,6 +24,10 @@ enum class RunAs {
 ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments,
                    RunAs user = RunAs::Me, const std::string& program = FRIMBLE_PICTURES);
 
+// Whether the unprivileged user can start the built tool at all (a build under a private home folder
+// cannot be reached); tests that need that user are skipped otherwise.
+bool NobodyCanRunTheTool();
+
 // Lets the unprivileged user reach and read everything under folder (a test folder is private).
 void OpenToEveryone(const std::string& folder);
 
