@@ -1,0 +1,532 @@
+"""The benchmark driver behind bench/run: makes the colouring pages, runs every measurement with
+alternating runs, and prints one table of medians with min-max and ratios.
+
+bench/run starts the X displays (one per viewer, so that the viewers' runs can alternate while each
+keeps its own window) and the private CUPS scheduler, builds the programs, and calls this with their
+names in the environment: BENCH_DISPLAYS (three display names), CUPS_SERVER and BENCH_CUPS_DIR.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent
+
+SIZES = {"a": (1240, 1754), "b": (2480, 3508), "c": (7016, 9933)}
+FORMATS = ["png-grey", "png-palette", "gif", "jpeg", "jpeg-grey"]
+EXTENSIONS = {"png-grey": ".png", "png-palette": ".png", "gif": ".gif", "jpeg": ".jpg", "jpeg-grey": ".jpg"}
+CHANNELS = {"png-grey": 1, "png-palette": 1, "gif": 1, "jpeg": 3, "jpeg-grey": 1}
+PAGES = ["Butterfly", "Castle"]  # two portrait pages: Next alternates between them
+VIEWERS = ["frimble", "feh", "nsxiv"]
+CAPTION = "Frimble Colouring Pictures"
+CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
+
+
+def log(message):
+    print(f"bench: {message}", file=sys.stderr, flush=True)
+
+
+def conceal(data):
+    data = bytearray(data)
+    original = bytes(data[:11])
+    for i in range(1, 11):
+        data[i] = original[CONCEALMENT[i - 1]]
+    return bytes(data)
+
+
+# --- pictures -------------------------------------------------------------------------------------
+
+class PictureSet:
+    """The two pages at one size and format: plain files for feh and nsxiv, concealed for the program."""
+
+    def __init__(self, root, size, fmt):
+        self.size, self.fmt = size, fmt
+        self.dir = root / size / fmt
+        self.plain = [self.dir / "plain" / (p + EXTENSIONS[fmt]) for p in PAGES]
+        self.concealed = [self.dir / "concealed" / (p + ".rzz") for p in PAGES]
+        self.label = f"({size}) {fmt}"
+
+    def make(self, draw):
+        stamp = self.dir / "stamp"
+        if stamp.exists() and stamp.stat().st_mtime >= draw.stat().st_mtime and all(p.exists() for p in self.plain):
+            return
+        shutil.rmtree(self.dir, ignore_errors=True)
+        (self.dir / "plain").mkdir(parents=True)
+        (self.dir / "concealed").mkdir(parents=True)
+        w, h = SIZES[self.size]
+        for page, plain, concealed in zip(PAGES, self.plain, self.concealed):
+            subprocess.run([str(draw), "--out", str(self.dir / "plain"), "--size", f"{w}x{h}", "--only", page,
+                            "--format", self.fmt, "--plain"], check=True)
+            concealed.write_bytes(conceal(plain.read_bytes()))
+        stamp.write_text("")
+
+    def app_dir(self, frimble, scratch):
+        """A copy of the program with a Data folder of its own: the first page is the splash screen."""
+        d = Path(tempfile.mkdtemp(prefix="app-", dir=scratch))
+        shutil.copy2(frimble, d / "frimble")
+        (d / "Data").mkdir()
+        shutil.copy2(self.concealed[0], d / "Data" / "Splashscreen.rzz")
+        shutil.copy2(self.concealed[1], d / "Data" / "Page.rzz")
+        return d
+
+
+# --- statistics -----------------------------------------------------------------------------------
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def summary(values, unit="ms", digits=None):
+    """'median (min-max)' in the unit, or '-' when there is nothing."""
+    if not values:
+        return "-"
+    m, lo, hi = median(values), min(values), max(values)
+    if digits is None:
+        digits = 0 if m >= 100 else 1 if m >= 10 else 2
+    return f"{m:.{digits}f} ({lo:.{digits}f}-{hi:.{digits}f})"
+
+
+def paired_ratios(a, b):
+    return [x / y for x, y in zip(a, b) if y > 0]
+
+
+def spread(values):
+    m = median(values)
+    return (max(values) - min(values)) / m if values and m > 0 else float("nan")
+
+
+# --- X displays and viewers ----------------------------------------------------------------------
+
+def env_for(display):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    env["QT_QPA_PLATFORM"] = "xcb"
+    for v in ["QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+              "QT_ENABLE_HIGHDPI_SCALING", "WAYLAND_DISPLAY"]:
+        env.pop(v, None)
+    return env
+
+
+def run(cmd, display, **kw):
+    out = subprocess.run(cmd, env=env_for(display), capture_output=True, text=True, **kw)
+    if out.returncode != 0:
+        raise RuntimeError(f"{' '.join(cmd)} failed ({out.returncode}): {out.stderr.strip()}")
+    return out.stdout
+
+
+class Viewer:
+    """One viewer running on one display, started and ended by pid."""
+
+    def __init__(self, name, display, cmd, log_path):
+        self.name, self.display, self.cmd = name, display, cmd
+        self.log = open(log_path, "a")
+        self.process = subprocess.Popen(cmd, env=env_for(display), stdout=self.log, stderr=self.log,
+                                        stdin=subprocess.DEVNULL)
+
+    def window(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"{self.name} ended before showing a window: {self.cmd}")
+            args = ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)]
+            if self.name == "frimble":
+                args += ["--name", f"^{CAPTION}$"]
+            out = subprocess.run(args, env=env_for(self.display), capture_output=True, text=True).stdout.split()
+            best = None
+            for wid in out:
+                g = geometry(wid, self.display)
+                if g and (best is None or g[2] * g[3] > best[1][2] * best[1][3]):
+                    best = (wid, g)
+            if best and (self.name != "frimble" or maximized(best[0], self.display)):
+                return best
+            time.sleep(0.05)
+        raise RuntimeError(f"{self.name}: no window within {timeout} s")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def maximized(wid, display):
+    state = subprocess.run(["xprop", "-id", wid, "_NET_WM_STATE"], env=env_for(display), capture_output=True,
+                           text=True).stdout
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def geometry(wid, display):
+    """(x, y, w, h) of a window's client area on the screen, or None."""
+    out = subprocess.run(["xwininfo", "-id", wid], env=env_for(display), capture_output=True, text=True).stdout
+    if "IsViewable" not in out:
+        return None
+    num = lambda key: int(re.search(rf"{key}:\s*(-?\d+)", out).group(1))
+    return (num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"))
+
+
+def frimble_layout(g):
+    """The panel region and the Next button's middle for the main window's client area g, placed as
+    the window's resize handler places them."""
+    x, y, cw, ch = g
+    exit_top = ch - 40 - 20
+    row = exit_top - 100
+    panel = (x + 20, y + 15, cw - 40, row - 30)
+    next_button = (x + cw // 2 + 10 + 60, y + row + 20)
+    return panel, next_button
+
+
+def region_text(r):
+    return ",".join(str(v) for v in r)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = Path(args.build)
+        self.bin = self.build / "bin"
+        self.displays = os.environ["BENCH_DISPLAYS"].split()
+        self.scratch = Path(tempfile.mkdtemp(prefix="frimble-bench-"))
+        self.logdir = self.build / "bench-logs"
+        self.logdir.mkdir(exist_ok=True)
+        self.xwatch = str(self.bin / "xwatch")
+        self.results = {}
+        self.picture_root = self.build / "bench-pictures"
+        self.sets = [PictureSet(self.picture_root, s, f) for s in args.sizes for f in args.formats]
+        self.runs = args.runs
+        self.load = []
+
+    def quiet_ms(self, pset):
+        return 3000 if pset.size == "c" else 1200
+
+    def timeout_s(self, pset):
+        return 120 if pset.size == "c" else 30
+
+    def viewer_cmd(self, name, pset, app_dir, panel_size):
+        w, h = panel_size
+        if name == "frimble":
+            return [str(app_dir / "frimble")]
+        if name == "feh":
+            return ["feh", "-g", f"{w}x{h}+0+0", "--scale-down"] + [str(p) for p in pset.plain]
+        return ["nsxiv", "-g", f"{w}x{h}+0+0", "-s", "d"] + [str(p) for p in pset.plain]
+
+    def start_viewer(self, i, name, pset, app_dir):
+        return Viewer(name, self.displays[i], self.viewer_cmd(name, pset, app_dir, self.panel_size),
+                      self.logdir / f"{name}.log")
+
+    def settle(self, display, region, pset):
+        return run([self.xwatch, "settle", "--quiet", str(self.quiet_ms(pset)), "--timeout",
+                    str(self.timeout_s(pset)), "--region", region_text(region)], display).strip()
+
+    def region_of(self, name, g):
+        return frimble_layout(g)[0] if name == "frimble" else g
+
+    # --- discovery: where the program's panel is, so the other viewers get a window of its size ---
+
+    def discover(self):
+        pset = self.sets[0]
+        app = pset.app_dir(self.bin / "frimble", self.scratch)
+        v = Viewer("frimble", self.displays[0], [str(app / "frimble")], self.logdir / "frimble.log")
+        try:
+            wid, g = v.window()
+            self.settle(self.displays[0], g, pset)
+            wid, g = v.window()
+        finally:
+            v.stop()
+        panel, _ = frimble_layout(g)
+        self.panel_size = (panel[2], panel[3])
+        self.screen = run(["xdpyinfo"], self.displays[0])
+        self.screen = re.search(r"dimensions:\s*(\S+)", self.screen).group(1)
+        log(f"screen {self.screen}, program's client area {g[2]}x{g[3]}, panel {panel[2]}x{panel[3]}")
+
+    # --- 1. in-process show ---
+
+    def show(self):
+        files = [str(p.concealed[0]) for p in self.sets]
+        out = run([str(self.bin / "bench_show"), "--runs", str(self.runs), "--warmup", "2"] + files,
+                  self.displays[0], timeout=3600)
+        for line, pset in zip(out.splitlines(), self.sets):
+            self.results.setdefault(pset.label, {})["show"] = json.loads(line)
+
+    # --- 2. start -> splash visible, and peak memory ---
+
+    def start(self):
+        for pset in self.sets:
+            log(f"start: {pset.label}")
+            app = pset.app_dir(self.bin / "frimble", self.scratch)
+            expected = {}
+            for i, name in enumerate(VIEWERS):
+                v = self.start_viewer(i, name, pset, app)
+                try:
+                    wid, g = v.window(self.timeout_s(pset))
+                    region = self.region_of(name, g)
+                    self.settle(self.displays[i], region, pset)
+                    wid, g = v.window()
+                    region = self.region_of(name, g)
+                    expected[name] = (region, run([self.xwatch, "hash", region_text(region)], self.displays[i]).strip())
+                finally:
+                    v.stop()
+            samples = {n: [] for n in VIEWERS}
+            memory = {n: [] for n in VIEWERS}
+            for r in range(self.runs + 1):
+                for i, name in enumerate(VIEWERS):
+                    region, h = expected[name]
+                    cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
+                           str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / f"{name}.log"),
+                           "--"] + self.viewer_cmd(name, pset, app, self.panel_size)
+                    out = subprocess.run(cmd, env=env_for(self.displays[i]), capture_output=True, text=True)
+                    m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
+                    if out.returncode != 0 or not m:
+                        raise RuntimeError(f"start of {name} on {pset.label} failed: {out.stdout} {out.stderr}")
+                    if r > 0:  # the first round warms the caches
+                        samples[name].append(float(m.group(1)))
+                        memory[name].append(int(m.group(2)) / 1024.0)
+            res = self.results.setdefault(pset.label, {})
+            res["start"] = samples
+            res["memory"] = memory
+
+    # --- 3. Next -> visible ---
+
+    def next(self):
+        for pset in self.sets:
+            log(f"next: {pset.label}")
+            app = pset.app_dir(self.bin / "frimble", self.scratch)
+            viewers, targets = [], []
+            try:
+                for i, name in enumerate(VIEWERS):
+                    viewers.append(self.start_viewer(i, name, pset, app))
+                for i, (name, v) in enumerate(zip(VIEWERS, viewers)):
+                    wid, g = v.window(self.timeout_s(pset))
+                    self.settle(self.displays[i], self.region_of(name, g), pset)
+                    wid, g = v.window()
+                    if name == "frimble":
+                        region, (bx, by) = frimble_layout(g)
+                        action = f"click:{bx},{by}"
+                    elif name == "feh":
+                        region, action = g, "key:space"
+                    else:
+                        region, action = g, "key:n|p"  # nsxiv does not wrap around at the end
+                    targets.append(f"{self.displays[i]}/{region_text(region)}/{action}")
+                out = run([self.xwatch, "cycle", "--samples", str(self.runs + 1), "--quiet", str(self.quiet_ms(pset)),
+                           "--timeout", str(self.timeout_s(pset))] + targets, self.displays[0], timeout=3600)
+            finally:
+                for v in viewers:
+                    v.stop()
+            samples = {}
+            for line, name in zip(out.splitlines(), VIEWERS):
+                samples[name] = [float(t) for t in line.split(":")[1].split()][1:]
+            self.results.setdefault(pset.label, {})["next"] = samples
+
+    # --- 4. resize: restore and maximize, the program alone ---
+
+    def resize(self):
+        for pset in self.sets:
+            log(f"resize: {pset.label}")
+            app = pset.app_dir(self.bin / "frimble", self.scratch)
+            v = self.start_viewer(0, "frimble", pset, app)
+            try:
+                wid, g = v.window(self.timeout_s(pset))
+                self.settle(self.displays[0], self.region_of("frimble", g), pset)
+                target = f"{self.displays[0]}/0,0,{self.screen.replace('x', ',')}/maximize:{wid}"
+                # Restore and maximize alternate; each is one sample, and the first pair warms up.
+                out = run([self.xwatch, "cycle", "--samples", str(2 * self.runs + 2), "--quiet",
+                           str(self.quiet_ms(pset)), "--timeout", str(self.timeout_s(pset)), target],
+                          self.displays[0], timeout=3600)
+            finally:
+                v.stop()
+            times = [float(t) for t in out.split(":")[1].split()][2:]
+            self.results.setdefault(pset.label, {})["resize"] = {"restore": times[0::2], "maximize": times[1::2]}
+
+    # --- 5. print ---
+
+    def print_(self):
+        cups_dir = os.environ.get("BENCH_CUPS_DIR")
+        if not cups_dir:
+            log("print: no CUPS scheduler, skipped")
+            return
+        harness = REPO / "tests" / "cups" / "cups-harness.sh"
+        between = f"'{harness}' wait-idle '{cups_dir}' && '{harness}' purge '{cups_dir}'"
+        sets = [p for p in self.sets if p.size in ("a", "b")]
+        files = [str(p.concealed[0]) for p in sets]
+        if not files:
+            return
+        env = env_for(self.displays[0])
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        out = subprocess.run([str(self.bin / "bench_print"), "--runs", str(self.runs), "--warmup", "1",
+                              "--between", between] + files, env=env, check=True, capture_output=True,
+                             text=True, timeout=3600).stdout
+        for line, pset in zip(out.splitlines(), sets):
+            self.results.setdefault(pset.label, {})["print"] = json.loads(line)
+
+    # --- the table ---
+
+    def table(self):
+        lines = []
+        add = lines.append
+        n = self.runs
+        add(f"Frimble benchmarks: medians of {n} runs after a warm-up, (min-max); times in ms, memory in MB.")
+        add(f"Screen {self.screen} (Xvfb, 24 bit, openbox); the program's picture panel is "
+            f"{self.panel_size[0]}x{self.panel_size[1]}, feh and nsxiv get a window of that size.")
+        add(f"Machine: {os.cpu_count()} cores; load average {self.load[0]} before, {self.load[-1]} after.")
+        add("Ratios are medians of the ratios of runs that alternated in this invocation.")
+        add("")
+
+        add("1. Show, in-process (ShowPicture from the Next click to the end of its paint, on Xvfb)")
+        hdr = f"{'picture':18} {'read':>14} {'reveal':>14} {'decode':>16} {'scale':>16} {'paint':>14} " \
+              f"{'show':>18} {'bare decode':>16} {'show/bare':>16}"
+        add(hdr)
+        for p in self.sets:
+            s = self.results.get(p.label, {}).get("show")
+            if not s:
+                continue
+            add(f"{p.label:18} {summary(s['read']):>14} {summary(s['reveal'], digits=3):>14} "
+                f"{summary(s['decode']):>16} {summary(s['scale']):>16} {summary(s['paint']):>14} "
+                f"{summary(s['show']):>18} {summary(s['bare']):>16} "
+                f"{summary(paired_ratios(s['show'], s['bare']), digits=2):>16}")
+        add("")
+
+        add("2. Outside the process, under Xvfb: time until the region holds its final picture (X damage + grabs)")
+        add(f"{'picture':18} {'next frimble':>16} {'next feh':>16} {'next nsxiv':>16} {'fr/faster':>14}  "
+            f"{'start frimble':>18} {'start feh':>16} {'start nsxiv':>16} {'fr/feh':>14}")
+        for p in self.sets:
+            r = self.results.get(p.label, {})
+            nx, st = r.get("next"), r.get("start")
+            cells = [f"{p.label:18}"]
+            if nx:
+                faster = [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]
+                cells += [f"{summary(nx['frimble']):>16}", f"{summary(nx['feh']):>16}", f"{summary(nx['nsxiv']):>16}",
+                          f"{summary(paired_ratios(nx['frimble'], faster), digits=2):>14}"]
+            else:
+                cells += [f"{'-':>16}"] * 3 + [f"{'-':>14}"]
+            if st:
+                cells += [f" {summary(st['frimble']):>18}", f"{summary(st['feh']):>16}", f"{summary(st['nsxiv']):>16}",
+                          f"{summary(paired_ratios(st['frimble'], st['feh']), digits=2):>14}"]
+            add(" ".join(cells))
+        add("")
+
+        add("3. Resize, the program alone: restore and maximize, each reading the picture anew (whole screen settled)")
+        add(f"{'picture':18} {'restore':>16} {'maximize':>16}")
+        for p in self.sets:
+            r = self.results.get(p.label, {}).get("resize")
+            if r:
+                add(f"{p.label:18} {summary(r['restore']):>16} {summary(r['maximize']):>16}")
+        add("")
+
+        add("4. Peak resident memory (VmHWM) once the start picture is visible, MB")
+        add(f"{'picture':18} {'frimble':>10} {'feh':>10} {'nsxiv':>10} {'pixels':>10} {'fr/nsxiv':>10}")
+        for p in self.sets:
+            r = self.results.get(p.label, {}).get("memory")
+            if not r:
+                continue
+            w, h = SIZES[p.size]
+            pixels = w * h * CHANNELS[p.fmt] / 2**20
+            fr, fe, ns = (median(r[v]) for v in VIEWERS)
+            add(f"{p.label:18} {fr:10.1f} {fe:10.1f} {ns:10.1f} {pixels:10.1f} {fr / ns:10.2f}")
+        add("")
+
+        add("5. Print, from the dialog's acceptance to the job handed to CUPS (private cupsd, PDF queue)")
+        add(f"{'picture':18} {'begin+layout':>16} {'end (send)':>18} {'total':>18}")
+        for p in self.sets:
+            r = self.results.get(p.label, {}).get("print")
+            if r:
+                add(f"{p.label:18} {summary(r['begin'], digits=2):>16} {summary(r['end']):>18} {summary(r['total']):>18}")
+        add("")
+
+        add("Targets")
+        for line in self.targets():
+            add("  " + line)
+        add("")
+        add("Noise: largest (max-min)/median " + self.noise())
+        return "\n".join(lines)
+
+    def targets(self):
+        out = []
+        def verdict(ok):
+            return "met" if ok else "MISSED"
+        for p in self.sets:
+            r = self.results.get(p.label, {})
+            nx, st, mem, pr = r.get("next"), r.get("start"), r.get("memory"), r.get("print")
+            if nx and p.size in ("a", "b"):
+                ratio = median(paired_ratios(nx["frimble"], [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]))
+                out.append(f"{p.label}: next <= 0.5 x faster of feh, nsxiv: {ratio:.2f} {verdict(ratio <= 0.5)}")
+            if st:
+                ratio = median(paired_ratios(st["frimble"], st["feh"]))
+                out.append(f"{p.label}: start <= 1.0 x feh: {ratio:.2f} {verdict(ratio <= 1.0)}")
+            if nx and p.size == "c":
+                ratio = median(paired_ratios(nx["frimble"], nx["feh"]))
+                out.append(f"{p.label}: visible after Next <= 0.5 x feh: {ratio:.2f} {verdict(ratio <= 0.5)}")
+            if mem and p.size in ("b", "c"):
+                ratio = median(mem["frimble"]) / median(mem["nsxiv"])
+                out.append(f"{p.label}: peak RSS <= nsxiv: {ratio:.2f} {verdict(ratio <= 1.0)}")
+            if pr and p.size == "b":
+                t = median(pr["total"]) / 1000
+                out.append(f"{p.label}: print handed to CUPS <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
+        return out
+
+    def noise(self):
+        worst = []
+        for label, r in self.results.items():
+            for part in ("next", "start"):
+                for v, values in r.get(part, {}).items():
+                    worst.append((spread(values), f"{part} {v} {label}"))
+            s = r.get("show")
+            if s:
+                worst.append((spread(s["show"]), f"show {label}"))
+                worst.append((spread(s["bare"]), f"bare {label}"))
+        worst = [w for w in worst if w[0] == w[0]]
+        if not worst:
+            return "-"
+        worst.sort(reverse=True)
+        typical = median([w[0] for w in worst])
+        return f"{worst[0][0]:.2f} ({worst[0][1]}), typical {typical:.2f}"
+
+    def loadavg(self):
+        self.load.append(" ".join(Path("/proc/loadavg").read_text().split()[:3]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--sizes", default="a,b,c")
+    parser.add_argument("--formats", default=",".join(FORMATS))
+    parser.add_argument("--parts", default="show,start,next,resize,print")
+    parser.add_argument("--json", help="also write the raw results here")
+    args = parser.parse_args()
+    args.sizes = args.sizes.split(",")
+    args.formats = args.formats.split(",")
+    parts = args.parts.split(",")
+
+    bench = Bench(args)
+    bench.loadavg()
+    try:
+        draw = bench.bin / "draw_pictures"
+        for p in bench.sets:
+            p.make(draw)
+        bench.discover()
+        for part in ["show", "start", "next", "resize", "print"]:
+            if part in parts:
+                log(f"part: {part}")
+                getattr(bench, "print_" if part == "print" else part)()
+        bench.loadavg()
+        if args.json:
+            Path(args.json).write_text(json.dumps(bench.results, indent=1))
+        print(bench.table())
+    finally:
+        shutil.rmtree(bench.scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

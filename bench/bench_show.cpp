@@ -1,0 +1,195 @@
+// bench_show: the program's way from a click on Next to the painted picture, timed in-process on a
+// real X server, against the bare decode of the same bytes by the library called directly. The main
+// window is the program's own TForm1 on a data folder that holds the one picture, so that Next shows
+// that picture again and reads it anew each time, as the program does. The steps are timed apart by
+// calling the same functions the program calls, one after another:
+//
+//   read    ReadWholeFile                 reveal  ToggleConcealment on the bytes in memory
+//   decode  the readers in the program's order (PNG, GIF, JPEG) into the picture holder
+//   load    btnNextClick: ShowPicture, that is all of the above plus the fitting
+//   scale   the view's first paint after a new picture less a paint from its kept rendering
+//   paint   a paint of the view from its kept rendering, through to the X server
+//   show    btnNextClick through to the end of the paint that shows the picture
+//
+// usage: bench_show [--runs N] [--warmup N] FILE.rzz...   (prints one JSON line a file)
+#include "BareDecode.h"
+#include "ProgramSteps.h"
+
+#include "app/UMain.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Picture.h"
+#include "store/Concealment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A round trip to the X server: every request Qt sent before it (the picture's put-image) is done.
+void RoundTrip()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return;  // not on X (offscreen): painting ends in memory
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Runs the event loop until the picture view has kept its size for a while: the window is shown,
+// maximized and painted.
+void SettleWindow(TForm1& form)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    int lastWidth = -1, lastHeight = -1;
+    while (total.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int w = form.pnImgParent.Width(), h = form.pnImgParent.Height();
+        if (w != lastWidth || h != lastHeight || !form.Image2.Visible()) {
+            lastWidth = w;
+            lastHeight = h;
+            still.restart();
+        }
+        if (still.elapsed() > 700)
+            return;
+    }
+}
+
+using TSeries = std::map<std::string, std::vector<double>>;
+
+void PrintJson(const std::string& file, const TBareResult& bare, int viewW, int viewH, const TSeries& series)
+{
+    std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"channels\": %d, \"pixel_bytes\": %zu, "
+                "\"view\": [%d, %d]",
+                file.c_str(), bare.width, bare.height, bare.channels, bare.PixelBytes(), viewW, viewH);
+    for (const auto& [name, values] : series) {
+        std::printf(", \"%s\": [", name.c_str());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            std::printf("%s%.3f", i ? ", " : "", values[i]);
+        std::printf("]");
+    }
+    std::printf("}\n");
+    std::fflush(stdout);
+}
+
+void MeasureFile(const std::string& path, int runs, int warmup)
+{
+    QTemporaryDir folder;
+    const QString copy = folder.path() + "/Splashscreen.rzz";
+    if (!QFile::copy(QString::fromStdString(path), copy))
+        throw std::runtime_error(path + ": cannot copy");
+    const std::string picturePath = copy.toStdString();
+
+    std::vector<std::uint8_t> revealed = ReadWholeFile(picturePath);
+    ToggleConcealment(revealed);
+
+    TForm1 form(folder.path().toStdString() + "/");
+    form.Show();
+    SettleWindow(form);
+    QWidget& view = *form.Image2.Widget();
+
+    TSeries series;
+    TBareResult bare;
+    TPicture scratch;
+    for (int round = 0; round < warmup + runs; ++round) {
+        const bool keep = round >= warmup;
+        // Alternate which comes first, so that neither always finds the other's warm caches.
+        for (int part = 0; part < 2; ++part) {
+            if ((part == 0) == (round % 2 == 0)) {
+                const double t0 = Now();
+                bare = BareDecode(revealed);
+                const double t1 = Now();
+                if (keep)
+                    series["bare"].push_back(t1 - t0);
+            } else {
+                // The steps one by one.
+                const double s0 = Now();
+                std::vector<std::uint8_t> bytes = ReadWholeFile(picturePath);
+                const double s1 = Now();
+                ToggleConcealment(bytes);
+                const double s2 = Now();
+                DecodeAsTheProgramDoes(bytes, scratch);
+                const double s3 = Now();
+                scratch.Clear();
+                // The program's own path: Next, then the paint it asked for.
+                const double t0 = Now();
+                form.btnNextClick(nullptr);
+                const double t1 = Now();
+                view.repaint();
+                RoundTrip();
+                const double t2 = Now();
+                view.repaint();
+                RoundTrip();
+                const double t3 = Now();
+                if (keep) {
+                    series["read"].push_back(s1 - s0);
+                    series["reveal"].push_back(s2 - s1);
+                    series["decode"].push_back(s3 - s2);
+                    series["load"].push_back(t1 - t0);
+                    series["scale"].push_back((t2 - t1) - (t3 - t2));
+                    series["paint"].push_back(t3 - t2);
+                    series["show"].push_back(t2 - t0);
+                }
+            }
+        }
+        QApplication::processEvents();
+    }
+    PrintJson(path, bare, form.Image2.Width(), form.Image2.Height(), series);
+    form.Close();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 9, warmup = 2;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--warmup" && i + 1 < argc)
+            warmup = std::atoi(argv[++i]);
+        else
+            files.push_back(a);
+    }
+    TApplication application(argc, argv);
+    application.SetExceptionReporter([](const std::string&, const std::string& message) {
+        std::fprintf(stderr, "bench_show: %s\n", message.c_str());
+    });
+    try {
+        for (const std::string& file : files)
+            MeasureFile(file, runs, warmup);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_show: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
