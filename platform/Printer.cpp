@@ -107,7 +107,8 @@ void TPrinter::CheckPrinterInstalled() const
 
 // Qt's print engines cannot abandon a document once a painter has begun on them: in Qt 6.4
 // QPrinter::abort() does nothing on the CUPS and PDF engines and QPainter::end() always sends the job.
-// So the page is painted only here, when it is complete.
+// So the page is painted only here, when it is complete. Once QPrinter::abort() drops the job on
+// these engines, the canvas can paint straight onto the printer again.
 void TPrinter::SendPage()
 {
     const std::string name = PrinterName();
