@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
 
 #include <algorithm>
 #include <functional>
