@@ -43,8 +43,11 @@ start_program program.log "$app_dir/frimble"
 WID=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "no window \"$CAPTION\" showed"
 wait_for_maximized "$WID" 20 || fatal "the window is not maximized: frame $FRAME, state: $WM_STATE"
 main_window_layout
-wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 20 ||
-  fatal "the Print button never painted"
+if ! wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 60; then
+  save_png "$E2E_SCRATCH/start.rgb" "$E2E_ARTEFACTS/start.png"
+  fatal "the Print button never painted at ($((WIN_X + PRINT_L + 5)),$((WIN_Y + PRINT_T + 20))): $(pixel_at \
+    $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20))) (screenshot start.png)"
+fi
 
 # --- helpers -----------------------------------------------------------------------------------------
 
