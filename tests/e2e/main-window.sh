@@ -66,6 +66,18 @@ for spot in "5 5" "$((PANEL_W - 6)) 5" "5 $((PANEL_H - 6))" "$((PANEL_W - 6)) $(
   read -r px py <<<"$spot"
   check_pixel "panel at ($px,$py)" "$(sx $((PANEL_L + px)))" "$(sy $((PANEL_T + py)))" "$white"
 done
+# The panel's single border runs exactly along its placed edges, with white just inside.
+for edge in "0 $((PANEL_H / 3)) 1 0" "$((PANEL_W - 1)) $((PANEL_H / 3)) -1 0" \
+            "$((PANEL_W / 3)) 0 0 1" "$((PANEL_W / 3)) $((PANEL_H - 1)) 0 -1"; do
+  read -r ex ey dx dy <<<"$edge"
+  border=$(pixel_at "$(sx $((PANEL_L + ex)))" "$(sy $((PANEL_T + ey)))")
+  inside=$(pixel_at "$(sx $((PANEL_L + ex + dx)))" "$(sy $((PANEL_T + ey + dy)))")
+  if ! colour_near "$border" "$white" 60 && colour_near "$inside" "$white" 0; then
+    pass "panel border at panel ($ex,$ey) is $border, white inside"
+  else
+    fail "panel border at panel ($ex,$ey) is $border and $inside inside: expected a line with white inside"
+  fi
+done
 inner_l=$(sx $((PANEL_L + 2))) inner_t=$(sy $((PANEL_T + 2)))
 got_box=$(dark_box "$SHOT" $((PANEL_W - 4)) $((PANEL_H - 4)) "$inner_l" "$inner_t")
 want_box="$PIC_W $PIC_H $PIC_L $PIC_T"
