@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers for a private X display: an Xvfb server on a free display number with the openbox
 # window manager (it honours maximize and reports the work area), the program's window found by its
 # caption, and screenshots. Sourced by scripts/run, the end-to-end tests and the benchmarks; it starts
@@ -51,7 +52,8 @@ display_start() {
   if ! grep -q '^[0-9][0-9]*$' "$numfile" 2>/dev/null; then
     echo "display: Xvfb gave no display number" >&2; return 1
   fi
-  export DISPLAY=":$(head -n1 "$numfile")"
+  DISPLAY=":$(head -n1 "$numfile")"
+  export DISPLAY
 
   # openbox with its stock configuration and no session manager; it is ready once it has claimed
   # the screen and published the work area.

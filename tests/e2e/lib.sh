@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sets globals that the test scripts read
 # Shared helpers of the end-to-end tests: a scratch folder and artefact folder per test, clean-up of
 # everything the test started (even when it fails), check reporting, pixel reading from screenshots,
 # concealed picture fixtures and the picture fitting the program is expected to do.
@@ -221,10 +222,10 @@ dark_box() {
 
 # Prints the number of pixels that differ between region W H X Y of two raw screenshots.
 region_difference() {
-  local a=$1 b=$2
+  local first=$1 second=$2
   shift 2
-  "$IM_COMPARE" -metric AE -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$a" "$@")" \
-    -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$b" "$@")" null: 2>&1 || true
+  "$IM_COMPARE" -metric AE -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$first" "$@")" \
+    -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$second" "$@")" null: 2>&1 || true
 }
 
 # Whether box "w h x y" equals box WANT within TOL pixels in each of the four numbers.
@@ -269,7 +270,7 @@ toggle_concealment() {
 concealed_picture_size() {
   local revealed="$E2E_SCRATCH/revealed.$$"
   toggle_concealment "$1" "$revealed"
-  "$IM_IDENTIFY" -format '%w %h\n' "$revealed[0]" | head -n1
+  "$IM_IDENTIFY" -format '%w %h\n' "${revealed}[0]" | head -n1
   rm -f "$revealed"
 }
 

@@ -5,6 +5,7 @@
 #
 # usage: platform-window.sh PATH-TO-e2e_platform_window
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin platform-window
 

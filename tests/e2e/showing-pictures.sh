@@ -7,6 +7,7 @@
 #
 # usage: showing-pictures.sh PATH-TO-frimble PATH-TO-SAMPLE-Data
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin showing-pictures
 
