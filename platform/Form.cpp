@@ -32,8 +32,19 @@ void TFormWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     AlignClientChildren(*this);
     // Before the first show Qt delivers pending size events; the form is not on screen yet then.
-    if (shownOnce_ && event->size() != event->oldSize())
-        form_.ClientResized();
+    // The size is compared with the one last reported rather than with the event's old size: when the
+    // window manager maximizes the window as it maps it, Qt can take in the new geometry first and send
+    // the event afterwards with both sizes equal.
+    if (shownOnce_)
+        ReportClientSize();
+}
+
+void TFormWidget::ReportClientSize()
+{
+    if (size() == reportedSize_)
+        return;
+    reportedSize_ = size();
+    form_.ClientResized();
 }
 
 void TFormWidget::showEvent(QShowEvent* event)
@@ -44,7 +55,7 @@ void TFormWidget::showEvent(QShowEvent* event)
     shownOnce_ = true;
     // The window gets its first size event as it opens, whatever size it opens at.
     AlignClientChildren(*this);
-    form_.ClientResized();
+    ReportClientSize();
 }
 
 TForm::TForm() : TControl(new TFormWidget(*this), nullptr)

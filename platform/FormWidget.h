@@ -15,6 +15,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ReportClientSize();
+
     TForm& form_;
     bool shownOnce_ = false;
+    QSize reportedSize_;  // the client size the form's resize handler last ran for
 };

@@ -3,6 +3,7 @@
 #include "app/UMain.h"
 #include "platform/Application.h"
 
+#include "ErrorRecorder.h"
 #include "PictureFixtures.h"
 
 #include <QTest>
@@ -41,17 +42,6 @@ public:
 
 private:
     int fd_;
-};
-
-class ErrorRecorder {
-public:
-    ErrorRecorder()
-    {
-        Application().SetExceptionReporter(
-            [this](const std::string&, const std::string& message) { messages.push_back(message); });
-    }
-    ~ErrorRecorder() { Application().SetExceptionReporter(nullptr); }
-    std::vector<std::string> messages;
 };
 
 struct PictureFile {

@@ -3,6 +3,7 @@
 #include "app/UMain.h"
 #include "platform/Application.h"
 
+#include "ErrorRecorder.h"
 #include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,17 +41,6 @@ FolderState StateOf(const std::string& folder)
     }
     return state;
 }
-
-class ErrorRecorder {
-public:
-    ErrorRecorder()
-    {
-        Application().SetExceptionReporter(
-            [this](const std::string&, const std::string& message) { messages.push_back(message); });
-    }
-    ~ErrorRecorder() { Application().SetExceptionReporter(nullptr); }
-    std::vector<std::string> messages;
-};
 
 std::pair<int, int> Shown(const TForm1& form)
 {

@@ -6,6 +6,8 @@
 #include "platform/Panel.h"
 #include "platform/TransparentButton.h"
 
+#include "ErrorRecorder.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -39,23 +41,6 @@ public:
     int panelResizes = 0;
     int formResizes = 0;
     std::vector<TObject*> senders;
-};
-
-struct RecordedError {
-    std::string title;
-    std::string message;
-};
-
-// Swaps the error box for a recorder for the length of one test.
-class ErrorRecorder {
-public:
-    ErrorRecorder()
-    {
-        Application().SetExceptionReporter(
-            [this](const std::string& title, const std::string& message) { errors.push_back({title, message}); });
-    }
-    ~ErrorRecorder() { Application().SetExceptionReporter(nullptr); }
-    std::vector<RecordedError> errors;
 };
 
 void ShowAndWait(TForm& form)
