@@ -105,6 +105,9 @@ USER_PICTURE=""  # a picture the test adds to the installed Data; the clean-up r
 
 package_cleanup() {
   local status=$? pid
+  # Clean-up goes on past any failure, and ends with the test's own status.
+  set +e
+  trap - ERR
   for pid in "${E2E_PIDS[@]}"; do stop_pid "$pid" "program"; done
   E2E_PIDS=()
   if package_known; then
