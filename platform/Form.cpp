@@ -5,6 +5,7 @@
 #include "platform/FormWidget.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -32,9 +33,16 @@ void TFormWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     AlignClientChildren(*this);
     // Before the first show Qt delivers pending size events; the form is not on screen yet then.
-    // The size is compared with the one last reported rather than with the event's old size: when the
-    // window manager maximizes the window as it maps it, Qt can take in the new geometry first and send
-    // the event afterwards with both sizes equal.
+    if (shownOnce_)
+        ReportClientSize();
+}
+
+// When the window manager maximizes the window as it maps it, Qt (6.4) can take in the new size while it
+// handles the move and then send no resize at all, so the size is compared with the one last reported
+// on moves too, never with a resize event's old size.
+void TFormWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
     if (shownOnce_)
         ReportClientSize();
 }
@@ -43,6 +51,7 @@ void TFormWidget::ReportClientSize()
 {
     if (size() == reportedSize_)
         return;
+    AlignClientChildren(*this);
     reportedSize_ = size();
     form_.ClientResized();
 }
