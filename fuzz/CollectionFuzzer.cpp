@@ -36,10 +36,13 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
 {
     std::map<std::string, std::string> contents;  // content -> name, every file's content is unique
     for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            contents["folder:" + name] = name;
+            continue;
+        }
         std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        contents[entry.is_directory() ? "dir:" + entry.path().filename().string() : bytes] =
-            entry.path().filename().string();
+        contents[std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())] = name;
     }
     return contents;
 }
