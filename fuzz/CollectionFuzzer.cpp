@@ -64,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = std::string(::mkdtemp(pattern)) + "/";
     int serial = 0;
     for (const std::string& name : NamesFrom(data, size)) {
+        std::error_code taken;  // the input may name the same entry twice: the first one stands
+        if (fs::exists(fs::symlink_status(folder + name, taken)))
+            continue;
         if ((serial & 7) == 7) {
-            fs::create_directory(folder + name);
+            fs::create_directory(folder + name, taken);
         } else {
             std::ofstream out(folder + name, std::ios::binary);
             out << "content " << serial;
