@@ -183,7 +183,9 @@ def frimble_layout(g):
     x, y, cw, ch = g
     exit_top = ch - 40 - 20
     row = exit_top - 100
-    panel = (x + 20, y + 15, cw - 40, row - 30)
+    # The panel's inside: its border is drawn in the window's active or inactive colours, which the
+    # picture does not decide.
+    panel = (x + 20 + 3, y + 15 + 3, cw - 40 - 6, row - 30 - 6)
     next_button = (x + cw // 2 + 10 + 60, y + row + 20)
     return panel, next_button
 
@@ -226,9 +228,10 @@ class Bench:
         return Viewer(name, self.displays[i], self.viewer_cmd(name, pset, app_dir, self.panel_size),
                       self.logdir / f"{name}.log")
 
-    def settle(self, display, region, pset):
+    def settle(self, display, region, pset, viewer=None):
+        pid = ["--pid", str(viewer.process.pid)] if viewer else []
         return run([self.xwatch, "settle", "--quiet", str(self.quiet_ms(pset)), "--timeout",
-                    str(self.timeout_s(pset)), "--region", region_text(region)], display).strip()
+                    str(self.timeout_s(pset)), "--region", region_text(region)] + pid, display).strip()
 
     def region_of(self, name, g):
         return frimble_layout(g)[0] if name == "frimble" else g
@@ -241,12 +244,12 @@ class Bench:
         v = Viewer("frimble", self.displays[0], [str(app / "frimble")], self.logdir / "frimble.log")
         try:
             wid, g = v.window()
-            self.settle(self.displays[0], g, pset)
+            self.settle(self.displays[0], g, pset, v)
             wid, g = v.window()
         finally:
             v.stop()
         panel, _ = frimble_layout(g)
-        self.panel_size = (panel[2], panel[3])
+        self.panel_size = (panel[2] + 6, panel[3] + 6)
         self.screen = run(["xdpyinfo"], self.displays[0])
         self.screen = re.search(r"dimensions:\s*(\S+)", self.screen).group(1)
         log(f"screen {self.screen}, program's client area {g[2]}x{g[3]}, panel {panel[2]}x{panel[3]}")
@@ -272,7 +275,7 @@ class Bench:
                 try:
                     wid, g = v.window(self.timeout_s(pset))
                     region = self.region_of(name, g)
-                    self.settle(self.displays[i], region, pset)
+                    self.settle(self.displays[i], region, pset, v)
                     wid, g = v.window()
                     region = self.region_of(name, g)
                     expected[name] = (region, run([self.xwatch, "hash", region_text(region)], self.displays[i]).strip())
@@ -286,10 +289,15 @@ class Bench:
                     cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
                            str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / f"{name}.log"),
                            "--"] + self.viewer_cmd(name, pset, app, self.panel_size)
-                    out = subprocess.run(cmd, env=env_for(self.displays[i]), capture_output=True, text=True)
-                    m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
-                    if out.returncode != 0 or not m:
-                        raise RuntimeError(f"start of {name} on {pset.label} failed: {out.stdout} {out.stderr}")
+                    for attempt in range(3):
+                        out = subprocess.run(cmd, env=env_for(self.displays[i]), capture_output=True, text=True)
+                        m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
+                        if out.returncode == 0 and m:
+                            break
+                        log(f"start of {name} on {pset.label}: no final picture ({out.stdout.strip()} "
+                            f"{out.stderr.strip()}), once more")
+                    else:
+                        raise RuntimeError(f"start of {name} on {pset.label} failed three times")
                     if r > 0:  # the first round warms the caches
                         samples[name].append(float(m.group(1)))
                         memory[name].append(int(m.group(2)) / 1024.0)
@@ -309,7 +317,7 @@ class Bench:
                     viewers.append(self.start_viewer(i, name, pset, app))
                 for i, (name, v) in enumerate(zip(VIEWERS, viewers)):
                     wid, g = v.window(self.timeout_s(pset))
-                    self.settle(self.displays[i], self.region_of(name, g), pset)
+                    self.settle(self.displays[i], self.region_of(name, g), pset, v)
                     wid, g = v.window()
                     if name == "frimble":
                         region, (bx, by) = frimble_layout(g)
@@ -318,7 +326,7 @@ class Bench:
                         region, action = g, "key:space"
                     else:
                         region, action = g, "key:n|p"  # nsxiv does not wrap around at the end
-                    targets.append(f"{self.displays[i]}/{region_text(region)}/{action}")
+                    targets.append(f"{self.displays[i]}/{region_text(region)}/{action}/{v.process.pid}")
                 out = run([self.xwatch, "cycle", "--samples", str(self.runs + 1), "--quiet", str(self.quiet_ms(pset)),
                            "--timeout", str(self.timeout_s(pset))] + targets, self.displays[0], timeout=3600)
             finally:
@@ -338,8 +346,8 @@ class Bench:
             v = self.start_viewer(0, "frimble", pset, app)
             try:
                 wid, g = v.window(self.timeout_s(pset))
-                self.settle(self.displays[0], self.region_of("frimble", g), pset)
-                target = f"{self.displays[0]}/0,0,{self.screen.replace('x', ',')}/maximize:{wid}"
+                self.settle(self.displays[0], self.region_of("frimble", g), pset, v)
+                target = f"{self.displays[0]}/0,0,{self.screen.replace('x', ',')}/maximize:{wid}/{v.process.pid}"
                 # Restore and maximize alternate; each is one sample, and the first pair warms up.
                 out = run([self.xwatch, "cycle", "--samples", str(2 * self.runs + 2), "--quiet",
                            str(self.quiet_ms(pset)), "--timeout", str(self.timeout_s(pset)), target],

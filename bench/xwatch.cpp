@@ -7,17 +7,19 @@
 //
 //   xwatch hash X,Y,W,H
 //       prints the hash of the region as it is now
-//   xwatch settle [--quiet MS] [--timeout S] [--region X,Y,W,H]
-//       waits until the screen has had no damage for MS milliseconds; prints the region's hash
+//   xwatch settle [--quiet MS] [--timeout S] [--region X,Y,W,H] [--pid PID]
+//       waits until the region has had no damage for MS milliseconds (and the process PID has used no
+//       processor time in that while); prints the region's hash
 //   xwatch start --region X,Y,W,H --until HASH [--timeout S] [--hold MS] [--log FILE] -- COMMAND...
 //       starts COMMAND and prints "visible_ms=T hwm_kb=K": the time from the start to the moment the
 //       region holds HASH, and the child's peak resident memory (VmHWM) MS milliseconds later; then
 //       ends the child
 //   xwatch cycle [--samples N] [--pause MS] [--quiet MS] [--timeout S] TARGET...
-//       each TARGET is DISPLAY/X,Y,W,H/ACTION, with ACTION one of key:KEYSYM (key:A|B presses A and
-//       B by turns), click:X,Y or maximize:WINDOW (toggles the window's maximized state). First learns the two contents each
-//       target alternates between (act, let the screen settle, twice), then takes N samples of
-//       "act, wait for the expected content", round robin over the targets. Prints one line a target:
+//       each TARGET is DISPLAY/X,Y,W,H/ACTION[/PID], with ACTION one of key:KEYSYM (key:A|B
+//       presses A and B by turns), click:X,Y or maximize:WINDOW (toggles the window's maximized
+//       state). First learns the two contents each target alternates between (act, let the screen
+//       and the viewer PID settle, twice), then takes N samples of "act, wait for the expected
+//       content", round robin over the targets. Prints one line a target:
 //       "target I: MS MS ..."
 //
 // Times are milliseconds on the monotonic clock. XWATCH_TRACE=1 in the environment reports each grab.
@@ -43,7 +45,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -198,14 +202,42 @@ public:
         }
     }
 
-    // Waits until the screen has had no damage for quietMs; false when it never calmed in timeoutMs.
-    bool Settle(double quietMs, double timeoutMs)
+    // Waits until the region has had no damage for quietMs and, given a pid, that process has used
+    // no processor time in that while either; false when it never calmed in timeoutMs.
+    bool Settle(double quietMs, double timeoutMs, pid_t pid = 0)
     {
         const double deadline = NowMs() + timeoutMs;
-        while (WaitForDamage(quietMs))
+        for (;;) {
+            const long before = CpuTicks(pid);
+            if (!WaitForDamage(quietMs) && CpuTicks(pid) == before)
+                return true;
             if (NowMs() > deadline)
                 return false;
-        return true;
+        }
+    }
+
+    // User and system time of a process so far, in clock ticks; 0 without a pid.
+    static long CpuTicks(pid_t pid)
+    {
+        if (pid <= 0)
+            return 0;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            return -1;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14)
+                utime = std::atol(field.c_str());
+            if (i == 15) {
+                stime = std::atol(field.c_str());
+                break;
+            }
+        }
+        return utime + stime;
     }
 
     // Waits until the region holds want; returns the time of the damage report after which it did,
@@ -280,6 +312,7 @@ struct TOptions {
     double quietMs = 1000;
     double holdMs = 200;
     double pauseMs = 150;
+    pid_t pid = 0;
     int samples = 9;
     std::string log = "/dev/null";
     std::vector<std::string> rest;
@@ -310,6 +343,8 @@ TOptions ParseOptions(int argc, char** argv, int first)
             o.pauseMs = std::atof(value().c_str());
         else if (a == "--samples")
             o.samples = std::atoi(value().c_str());
+        else if (a == "--pid")
+            o.pid = static_cast<pid_t>(std::atol(value().c_str()));
         else if (a == "--log")
             o.log = value();
         else if (a == "--") {
@@ -354,6 +389,12 @@ int Start(const TOptions& o)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    // A viewer that has just ended may still be on the screen until the server has taken its
+    // window down: its picture must not count for the new one.
+    for (int i = 0; i < 100 && screen.Hash() == o.until; ++i)
+        screen.WaitForDamage(100);
+    if (screen.Hash() == o.until)
+        Die("the region already holds the final picture before the start");
     const double t0 = NowMs();
     if (std::getenv("XWATCH_TRACE"))
         std::fprintf(stderr, "xwatch: %.2f start\n", t0);
@@ -377,7 +418,7 @@ int Start(const TOptions& o)
     }
     EndChild(pid);
     if (seen < 0) {
-        std::printf("visible_ms=-1 hwm_kb=-1\n");
+        std::printf("visible_ms=-1 hwm_kb=-1 last=%016" PRIx64 "\n", screen.Hash());
         return 1;
     }
     std::printf("visible_ms=%.2f hwm_kb=%ld\n", seen - t0, hwm);
@@ -389,6 +430,7 @@ struct TTarget {
     std::string action;
     std::uint64_t states[2] = {0, 0};
     int next = 0;  // which state the next action leads to
+    pid_t pid = 0;  // the viewer, whose quiet also counts while learning
     std::vector<double> times;
 
     int acts = 0;
@@ -428,19 +470,24 @@ int Cycle(const TOptions& o)
         const std::string display = spec.substr(0, a);
         t.screen = std::make_unique<TScreen>(display.c_str(), ParseRegion(spec.substr(a + 1, b - a - 1)));
         t.action = spec.substr(b + 1);
+        const auto c = t.action.find('/');
+        if (c != std::string::npos) {
+            t.pid = static_cast<pid_t>(std::atol(t.action.c_str() + c + 1));
+            t.action.resize(c);
+        }
         targets.push_back(std::move(t));
     }
     // Learning: the content now, after one action, and after the second (back to the first).
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TTarget& t = targets[i];
-        t.screen->Settle(o.quietMs, o.timeoutS * 1e3);
+        t.screen->Settle(o.quietMs, o.timeoutS * 1e3, t.pid);
         t.states[0] = t.screen->Hash();
         for (int k = 1; k <= 2; ++k) {
             t.screen->Drain();
             t.Act();
             if (!t.screen->WaitForDamage(o.timeoutS * 1e3))
                 Die("target " + std::to_string(i) + ": nothing changed on the screen after " + t.action);
-            t.screen->Settle(o.quietMs, o.timeoutS * 1e3);
+            t.screen->Settle(o.quietMs, o.timeoutS * 1e3, t.pid);
             const std::uint64_t h = t.screen->Hash();
             if (k == 1)
                 t.states[1] = h;
@@ -492,7 +539,7 @@ int main(int argc, char** argv)
     const TOptions o = ParseOptions(argc, argv, 2);
     if (command == "settle") {
         TScreen screen(nullptr, o.region);
-        const bool calm = screen.Settle(o.quietMs, o.timeoutS * 1e3);
+        const bool calm = screen.Settle(o.quietMs, o.timeoutS * 1e3, o.pid);
         std::printf("%016" PRIx64 "\n", screen.Hash());
         return calm ? 0 : 1;
     }

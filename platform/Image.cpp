@@ -4,9 +4,214 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 constexpr const char* kAlignClient = "frimbleAlignClient";
+
+// --- Shrinking a picture straight from its own pixel layout -------------------------------------
+//
+// Qt's smooth scaling first turns a grey or indexed picture into a full-size picture of four bytes a
+// pixel: for a 70-megapixel page that is 280 MB and most of the time of a show. The shrink below
+// reads the picture's rows as they are and averages the area of the picture that each pixel of the
+// result covers (a box filter with exact fractional edges, as Qt's own smooth reduction does).
+//
+// In integer units: along a side of S source and T target pixels (T <= S), a source pixel is T units
+// long and a target pixel S units, so every overlap is a whole number and each target pixel gathers
+// exactly S units along that side.
+
+// Where the source pixels of each target pixel along one side lie, and how much of the two edge
+// pixels falls inside it.
+struct TSpan {
+    int first;        // first source pixel touched
+    int last;         // last source pixel touched (>= first)
+    int firstWeight;  // units of the first pixel inside; all of it (T units) for the middle ones
+    int lastWeight;   // units of the last pixel inside (when last > first)
+};
+
+std::vector<TSpan> Spans(int source, int target)
+{
+    std::vector<TSpan> spans(static_cast<std::size_t>(target));
+    for (int t = 0; t < target; ++t) {
+        const std::int64_t begin = std::int64_t{t} * source;  // in units
+        const std::int64_t end = begin + source;
+        TSpan& s = spans[static_cast<std::size_t>(t)];
+        s.first = static_cast<int>(begin / target);
+        s.last = static_cast<int>((end - 1) / target);
+        if (s.first == s.last) {
+            s.firstWeight = source;
+            s.lastWeight = 0;
+        } else {
+            s.firstWeight = static_cast<int>(std::int64_t{s.first + 1} * target - begin);
+            s.lastWeight = static_cast<int>(end - std::int64_t{s.last} * target);
+        }
+    }
+    return spans;
+}
+
+// Adds one source row, weight units tall, into the column sums of the target row being gathered.
+// Over a whole target row the weights add up to the source height, so 32 bits hold each sum.
+void GatherRow(const std::uint8_t* row, std::size_t count, std::uint32_t weight, std::uint32_t* sums)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] += std::uint32_t(row[i]) * weight;
+}
+
+// Turns the column sums of one target row (C interleaved channels) into its pixels.
+template <int C>
+void EmitRow(const std::uint32_t* sums, const std::vector<TSpan>& spans, std::uint64_t unit, std::uint64_t whole,
+             std::uint8_t* out)
+{
+    for (const TSpan& s : spans) {
+        for (int c = 0; c < C; ++c) {
+            const std::uint32_t* p = sums + std::size_t(s.first) * C + c;
+            std::uint64_t total = std::uint64_t(p[0]) * std::uint64_t(s.firstWeight);
+            if (s.last > s.first) {
+                std::uint64_t middle = 0;
+                const int count = s.last - s.first - 1;
+                for (int i = 1; i <= count; ++i)
+                    middle += p[std::size_t(i) * C];
+                total += middle * unit + std::uint64_t(p[std::size_t(count + 1) * C]) * std::uint64_t(s.lastWeight);
+            }
+            out[c] = static_cast<std::uint8_t>((total + whole / 2) / whole);
+        }
+        out += C;
+    }
+}
+
+// One source row in the layout the shrink reads: C byte channels a pixel.
+class TRowReader {
+public:
+    explicit TRowReader(const QImage& source) : source_(source)
+    {
+        switch (source.format()) {
+        case QImage::Format_Grayscale8:
+            channels_ = 1;
+            break;
+        case QImage::Format_RGB888:
+            channels_ = 3;
+            break;
+        case QImage::Format_Indexed8: {
+            const QList<QRgb> table = source.colorTable();
+            bool grey = true;
+            for (int i = 0; i < 256; ++i) {
+                const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
+                colours_[i] = qPremultiply(c);
+                grey = grey && qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+                levels_[i] = static_cast<std::uint8_t>(qRed(c));
+            }
+            indexedGrey_ = grey;
+            channels_ = grey ? 1 : 4;
+            break;
+        }
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGB32:
+            channels_ = 4;
+            break;
+        default:
+            channels_ = 0;  // not read here
+            break;
+        }
+        if (channels_ > 0)
+            buffer_.resize(std::size_t(source.width()) * std::size_t(channels_));
+    }
+
+    int Channels() const { return channels_; }
+
+    // The result's format: one grey byte, three bytes R G B, or four premultiplied ARGB32 bytes.
+    QImage::Format Format() const
+    {
+        if (channels_ == 1)
+            return QImage::Format_Grayscale8;
+        if (channels_ == 3)
+            return QImage::Format_RGB888;
+        return source_.format() == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    }
+
+    const std::uint8_t* Row(int y)
+    {
+        const std::uint8_t* line = source_.constScanLine(y);
+        const int w = source_.width();
+        switch (source_.format()) {
+        case QImage::Format_Indexed8:
+            if (indexedGrey_) {
+                for (int x = 0; x < w; ++x)
+                    buffer_[std::size_t(x)] = levels_[line[x]];
+            } else {
+                auto* out = reinterpret_cast<QRgb*>(buffer_.data());
+                for (int x = 0; x < w; ++x)
+                    out[x] = colours_[line[x]];
+            }
+            return buffer_.data();
+        case QImage::Format_ARGB32: {
+            const auto* in = reinterpret_cast<const QRgb*>(line);
+            auto* out = reinterpret_cast<QRgb*>(buffer_.data());
+            for (int x = 0; x < w; ++x)
+                out[x] = qPremultiply(in[x]);
+            return buffer_.data();
+        }
+        default:
+            return line;  // grey, RGB888 and the premultiplied or opaque 32-bit formats as they are
+        }
+    }
+
+private:
+    const QImage& source_;
+    int channels_ = 0;
+    bool indexedGrey_ = false;
+    QRgb colours_[256] = {};
+    std::uint8_t levels_[256] = {};
+    std::vector<std::uint8_t> buffer_;
+};
+
+// The area average of source at the smaller size target; a null picture for a format it does not read.
+QImage Shrink(const QImage& source, QSize target)
+{
+    TRowReader reader(source);
+    const int C = reader.Channels();
+    const int sw = source.width(), sh = source.height();
+    const int tw = target.width(), th = target.height();
+    if (C == 0 || tw > sw || th > sh || tw <= 0 || th <= 0)
+        return QImage();
+    QImage result(target, reader.Format());
+    if (result.isNull())
+        return QImage();
+
+    // Rows first: each source row is added into the column sums of the target row it falls in (a
+    // plain loop over bytes, whatever the channels), and each finished target row is then reduced
+    // along its columns once.
+    const std::vector<TSpan> columns = Spans(sw, tw);
+    const std::size_t count = std::size_t(sw) * std::size_t(C);
+    std::vector<std::uint32_t> sums(count, 0);
+    const std::uint64_t whole = std::uint64_t(sw) * std::uint64_t(sh);  // units in one target pixel
+
+    int ty = 0;
+    int gathered = 0;  // units of source rows gathered into target row ty, of sh
+    for (int y = 0; y < sh && ty < th; ++y) {
+        const std::uint8_t* row = reader.Row(y);
+        // This row is th units tall; the part past target row ty belongs to the next one.
+        const int here = std::min(th, sh - gathered);
+        GatherRow(row, count, std::uint32_t(here), sums.data());
+        gathered += here;
+        if (gathered < sh)
+            continue;
+        switch (C) {
+        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
+        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
+        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
+        }
+        ++ty;
+        std::fill(sums.begin(), sums.end(), 0);
+        gathered = th - here;
+        if (gathered > 0)
+            GatherRow(row, count, std::uint32_t(gathered), sums.data());
+    }
+    return result;
+}
 
 class TImageWidget : public QWidget {
 public:
@@ -45,7 +250,21 @@ private:
         const QImage& pixels = graphic.Pixels();
         if (pixels.size() == size())
             return QPixmap::fromImage(pixels);
-        return QPixmap::fromImage(pixels.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QImage shrunk = Shrink(pixels, size());
+        if (!shrunk.isNull())
+            return QPixmap::fromImage(std::move(shrunk));
+        // Enlarging (the background artwork on a large screen): painted straight into a picture of
+        // the screen's own layout, with no converted full-size copy of the source on the way.
+        QImage scaled(size(), pixels.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (scaled.isNull())
+            return QPixmap();
+        scaled.fill(Qt::transparent);
+        {
+            QPainter painter(&scaled);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(scaled.rect(), pixels);
+        }
+        return QPixmap::fromImage(std::move(scaled));
     }
 
     const TImage& image_;

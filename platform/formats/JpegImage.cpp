@@ -39,6 +39,7 @@ struct TJpegJob {
     bool created;  // decoder needs jpeg_destroy_decompress
     bool cmyk;     // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
     bool inverted; // CMYK stored inverted, as Adobe's applications write it
+    bool greyTrial;  // colour stored as YCbCr in one scan: decoded as YCbCr in the hope it is grey
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr common)
@@ -111,11 +112,92 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
         // Adobe's applications store CMYK inverted (0 is full ink) and say so with their marker.
         job->inverted = decoder->saw_Adobe_marker != 0;
         break;
+    case JCS_YCbCr:
+        // A colouring page saved as a colour JPEG carries no colour at all: its chroma is neutral
+        // everywhere. Such a file is kept as grey, a third of the memory; the first pixel with colour
+        // sends it back to RGB (RestartAsRgb). Only a file of one scan is tried, where going back
+        // costs at most the rows already decoded; a progressive one would decode all of its scans again.
+        if (!jpeg_has_multiple_scans(decoder)) {
+            decoder->out_color_space = JCS_YCbCr;
+            job->greyTrial = true;
+            break;
+        }
+        decoder->out_color_space = JCS_RGB;
+        break;
     default:
         decoder->out_color_space = JCS_RGB;  // libjpeg refuses what it cannot turn into RGB
         break;
     }
     return true;
+}
+
+// Starts the decoding of the same bytes over again, this time to RGB. Returns false with the message
+// in errors.error.
+bool RestartAsRgb(TJpegJob* job, const unsigned char* data, unsigned long size)
+{
+    j_decompress_ptr decoder = &job->decoder;
+    if (setjmp(job->errors.jump))
+        return false;
+    jpeg_abort_decompress(decoder);
+    job->errors.lostPixels[0] = '\0';
+    job->greyTrial = false;
+    jpeg_mem_src(decoder, data, size);
+    jpeg_read_header(decoder, TRUE);
+    decoder->out_color_space = JCS_RGB;
+    return true;
+}
+
+enum class TGreyTrial { Grey, Colour, Failed };
+
+// Decodes a YCbCr file into the grey picture at first (each bytesPerLine further on), through strip
+// (16 rows of width * 3 samples), as long as every pixel's chroma is neutral: such a pixel's RGB is
+// exactly its Y, since libjpeg's conversion adds nothing for neutral chroma. Stops at the first
+// pixel with colour. Failed leaves the message in errors.error.
+TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine, JSAMPLE* strip)
+{
+    j_decompress_ptr decoder = &job->decoder;
+    if (setjmp(job->errors.jump))
+        return TGreyTrial::Failed;
+
+    jpeg_start_decompress(decoder);
+    if (decoder->output_width != decoder->image_width || decoder->output_height != decoder->image_height ||
+        decoder->output_components != 3) {
+        std::snprintf(job->errors.error, sizeof job->errors.error, "unexpected output layout");
+        return TGreyTrial::Failed;
+    }
+    const std::size_t stripStride = std::size_t{3} * decoder->output_width;
+    while (decoder->output_scanline < decoder->output_height) {
+        const JDIMENSION top = decoder->output_scanline;
+        JSAMPROW rows[16];
+        JDIMENSION count = 0;
+        for (; count < 16 && top + count < decoder->output_height; ++count)
+            rows[count] = strip + std::size_t{count} * stripStride;
+        const JDIMENSION got = jpeg_read_scanlines(decoder, rows, count);
+        if (got == 0)
+            break;
+        for (JDIMENSION r = 0; r < got; ++r) {
+            const JSAMPLE* ycc = rows[r];
+            std::uint8_t* grey = first + std::size_t{top + r} * bytesPerLine;
+            unsigned colour = 0;
+            for (JDIMENSION x = 0; x < decoder->output_width; ++x, ycc += 3) {
+                grey[x] = ycc[0];
+                colour |= unsigned(ycc[1] ^ 0x80u) | unsigned(ycc[2] ^ 0x80u);
+            }
+            if (colour != 0)
+                return TGreyTrial::Colour;
+        }
+    }
+    if (decoder->output_scanline < decoder->output_height) {
+        std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
+                      decoder->output_scanline, decoder->output_height);
+        return TGreyTrial::Failed;
+    }
+    jpeg_finish_decompress(decoder);
+    if (job->errors.lostPixels[0] != '\0') {
+        std::memcpy(job->errors.error, job->errors.lostPixels, sizeof job->errors.error);
+        return TGreyTrial::Failed;
+    }
+    return TGreyTrial::Grey;
 }
 
 // Turns one row of CMYK into RGB: red is what cyan and black leave of the light, and so on.
@@ -202,6 +284,25 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 
     const int width = static_cast<int>(job.decoder.image_width);
     const int height = static_cast<int>(job.decoder.image_height);
+    if (job.greyTrial) {
+        QImage grey(width, height, QImage::Format_Grayscale8);
+        if (grey.isNull())
+            throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels: out of memory");
+        std::vector<JSAMPLE> strip(std::size_t{16} * 3 * static_cast<std::size_t>(width));
+        switch (ReadJpegGreyTrial(&job, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), strip.data())) {
+        case TGreyTrial::Grey:
+            SetPixels(std::move(grey));
+            return;
+        case TGreyTrial::Failed:
+            throw EInvalidGraphic(std::string("JPEG: cannot read the pixels: ") + job.errors.error);
+        case TGreyTrial::Colour:
+            break;
+        }
+        grey = QImage();  // gone before the colour picture takes its room
+        if (!RestartAsRgb(&job, bytes.data(), static_cast<unsigned long>(bytes.size())))
+            throw EInvalidGraphic(std::string("JPEG: cannot read the header: ") + job.errors.error);
+    }
     const bool grey = job.decoder.out_color_space == JCS_GRAYSCALE;
     QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (image.isNull())
