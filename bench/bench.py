@@ -146,7 +146,7 @@ class Viewer:
                 g = geometry(wid, self.display)
                 if g and (best is None or g[2] * g[3] > best[1][2] * best[1][3]):
                     best = (wid, g)
-            if best and (self.name != "frimble" or maximized(best[0], self.display)):
+            if best and (self.name != "frimble" or maximized(best[0], self.display, best[1])):
                 return best
             time.sleep(0.05)
         raise RuntimeError(f"{self.name}: no window within {timeout} s")
@@ -162,10 +162,15 @@ class Viewer:
         self.log.close()
 
 
-def maximized(wid, display):
+def maximized(wid, display, g):
+    """The window manager has maximized the window: the state says so (the program asks for it before
+    the window maps) and the client area spans the screen's width."""
     state = subprocess.run(["xprop", "-id", wid, "_NET_WM_STATE"], env=env_for(display), capture_output=True,
                            text=True).stdout
-    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+    width = subprocess.run(["xdpyinfo"], env=env_for(display), capture_output=True, text=True).stdout
+    m = re.search(r"dimensions:\s*(\d+)x", width)
+    return ("_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state and
+            m is not None and g[2] == int(m.group(1)))
 
 
 def geometry(wid, display):
@@ -271,16 +276,7 @@ class Bench:
             app = pset.app_dir(self.bin / "frimble", self.scratch)
             expected = {}
             for i, name in enumerate(VIEWERS):
-                v = self.start_viewer(i, name, pset, app)
-                try:
-                    wid, g = v.window(self.timeout_s(pset))
-                    region = self.region_of(name, g)
-                    self.settle(self.displays[i], region, pset, v)
-                    wid, g = v.window()
-                    region = self.region_of(name, g)
-                    expected[name] = (region, run([self.xwatch, "hash", region_text(region)], self.displays[i]).strip())
-                finally:
-                    v.stop()
+                expected[name] = self.final_content(i, name, pset, app)
             samples = {n: [] for n in VIEWERS}
             memory = {n: [] for n in VIEWERS}
             for r in range(self.runs + 1):
@@ -295,7 +291,11 @@ class Bench:
                         if out.returncode == 0 and m:
                             break
                         log(f"start of {name} on {pset.label}: no final picture ({out.stdout.strip()} "
-                            f"{out.stderr.strip()}), once more")
+                            f"{out.stderr.strip()}); learning it again")
+                        expected[name] = self.final_content(i, name, pset, app)
+                        region, h = expected[name]
+                        cmd[cmd.index("--region") + 1] = region_text(region)
+                        cmd[cmd.index("--until") + 1] = h
                     else:
                         raise RuntimeError(f"start of {name} on {pset.label} failed three times")
                     if r > 0:  # the first round warms the caches
@@ -304,6 +304,25 @@ class Bench:
             res = self.results.setdefault(pset.label, {})
             res["start"] = samples
             res["memory"] = memory
+
+    def final_content(self, i, name, pset, app):
+        """Where the viewer shows its start picture and what that region holds once all is done: the
+        same after two settlings in a row."""
+        v = self.start_viewer(i, name, pset, app)
+        try:
+            wid, g = v.window(self.timeout_s(pset))
+            last = None
+            for _ in range(6):
+                self.settle(self.displays[i], self.region_of(name, g), pset, v)
+                wid, g = v.window()
+                region = self.region_of(name, g)
+                h = run([self.xwatch, "hash", region_text(region)], self.displays[i]).strip()
+                if last == (region, h):
+                    return last
+                last = (region, h)
+            raise RuntimeError(f"{name} on {pset.label}: the start picture never settled")
+        finally:
+            v.stop()
 
     # --- 3. Next -> visible ---
 
@@ -340,7 +359,8 @@ class Bench:
     # --- 4. resize: restore and maximize, the program alone ---
 
     def resize(self):
-        for pset in self.sets:
+        # At (c) one format stands for all: each cycle reads the page twice, and the table has enough.
+        for pset in [p for p in self.sets if p.size != "c" or p.fmt == "png-grey"]:
             log(f"resize: {pset.label}")
             app = pset.app_dir(self.bin / "frimble", self.scratch)
             v = self.start_viewer(0, "frimble", pset, app)
