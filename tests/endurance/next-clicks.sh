@@ -2,11 +2,13 @@
 # Clicks Next CLICKS times on the sample collection under Xvfb and checks that the program's resident
 # memory and its open files stay flat, that it is still answering, and that Data is unchanged. The
 # program leaves by its Exit button, so that a sanitizer build reports any leak at exit.
-#   next-clicks.sh FRIMBLE DATA CLICKS
+#   next-clicks.sh FRIMBLE DATA CLICKS [resident|leaks-at-exit]
+# resident (the default) checks that resident memory stays flat; leaks-at-exit, for a sanitizer build
+# whose allocator keeps freed memory aside, leaves memory to LeakSanitizer's report at exit.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib-display.sh"
-frimble=$1 data=$2 clicks=$3
+frimble=$1 data=$2 clicks=$3 memory=${4:-resident}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/frimble-endurance.XXXXXX")
 pid=""
@@ -71,7 +73,7 @@ if ((fds_end > fds_start)); then
   status=1
 fi
 # Allow for the allocator's noise; a leak of even one small picture per click would be far above it.
-if ((rss_end - rss_start > 20000)); then
+if [ "$memory" = resident ] && ((rss_end - rss_start > 20000)); then
   echo "endurance: resident memory grew by $((rss_end - rss_start)) kB" >&2
   status=1
 fi
