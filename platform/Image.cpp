@@ -52,17 +52,53 @@ std::vector<TSpan> Spans(int source, int target)
     return spans;
 }
 
+// The row loops below run over every byte of the picture. Baseline x86-64 has no 32-bit vector
+// multiply; the AVX2 clone, chosen at load time where the processor has it, does eight at once.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FRIMBLE_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define FRIMBLE_ROW_LOOP
+#endif
+
 // Adds one source row, weight units tall, into the column sums of the target row being gathered.
 // Over a whole target row the weights add up to the source height, so 32 bits hold each sum.
-void GatherRow(const std::uint8_t* row, std::size_t count, std::uint32_t weight, std::uint32_t* sums)
+FRIMBLE_ROW_LOOP void GatherRow(const std::uint8_t* row, std::size_t count, std::uint32_t weight, std::uint32_t* sums)
 {
     for (std::size_t i = 0; i < count; ++i)
         sums[i] += std::uint32_t(row[i]) * weight;
 }
 
+// Adds one source row that lies wholly inside the target row: its weight is the same for all such
+// rows, so it is applied once per target row (WeighWholeRows) rather than once per source row.
+FRIMBLE_ROW_LOOP void AddRow(const std::uint8_t* row, std::size_t count, std::uint32_t* wholeRows)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        wholeRows[i] += row[i];
+}
+
+FRIMBLE_ROW_LOOP void WeighWholeRows(std::uint32_t* wholeRows, std::size_t count, std::uint32_t weight, std::uint32_t* sums)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        sums[i] += wholeRows[i] * weight;
+        wholeRows[i] = 0;
+    }
+}
+
+// Divides by the units of one target pixel through a multiplication: total / whole, rounded, is
+// (total * m + 2^39) >> 40 with m = 2^40 / whole. The total never exceeds 255 * whole, so the
+// product stays below 2^48, and the rounding of m moves the result by less than an eighth.
+struct TDivider {
+    explicit TDivider(std::uint64_t whole) : m(((std::uint64_t{1} << 40) + whole / 2) / whole) {}
+    std::uint8_t operator()(std::uint64_t total) const
+    {
+        return static_cast<std::uint8_t>((total * m + (std::uint64_t{1} << 39)) >> 40);
+    }
+    std::uint64_t m;
+};
+
 // Turns the column sums of one target row (C interleaved channels) into its pixels.
 template <int C>
-void EmitRow(const std::uint32_t* sums, const std::vector<TSpan>& spans, std::uint64_t unit, std::uint64_t whole,
+void EmitRow(const std::uint32_t* sums, const std::vector<TSpan>& spans, std::uint64_t unit, TDivider divide,
              std::uint8_t* out)
 {
     for (const TSpan& s : spans) {
@@ -76,7 +112,7 @@ void EmitRow(const std::uint32_t* sums, const std::vector<TSpan>& spans, std::ui
                     middle += p[std::size_t(i) * C];
                 total += middle * unit + std::uint64_t(p[std::size_t(count + 1) * C]) * std::uint64_t(s.lastWeight);
             }
-            out[c] = static_cast<std::uint8_t>((total + whole / 2) / whole);
+            out[c] = divide(total);
         }
         out += C;
     }
@@ -186,8 +222,9 @@ QImage Shrink(const QImage& source, QSize target)
     // along its columns once.
     const std::vector<TSpan> columns = Spans(sw, tw);
     const std::size_t count = std::size_t(sw) * std::size_t(C);
-    std::vector<std::uint32_t> sums(count, 0);
-    const std::uint64_t whole = std::uint64_t(sw) * std::uint64_t(sh);  // units in one target pixel
+    std::vector<std::uint32_t> sums(count, 0);       // weighted: the rows cut by a target row's edge
+    std::vector<std::uint32_t> wholeRows(count, 0);  // unweighted: the rows wholly inside it
+    const TDivider divide(std::uint64_t(sw) * std::uint64_t(sh));  // by the units in one target pixel
 
     int ty = 0;
     int gathered = 0;  // units of source rows gathered into target row ty, of sh
@@ -195,14 +232,18 @@ QImage Shrink(const QImage& source, QSize target)
         const std::uint8_t* row = reader.Row(y);
         // This row is th units tall; the part past target row ty belongs to the next one.
         const int here = std::min(th, sh - gathered);
-        GatherRow(row, count, std::uint32_t(here), sums.data());
+        if (here == th)
+            AddRow(row, count, wholeRows.data());
+        else
+            GatherRow(row, count, std::uint32_t(here), sums.data());
         gathered += here;
         if (gathered < sh)
             continue;
+        WeighWholeRows(wholeRows.data(), count, std::uint32_t(th), sums.data());
         switch (C) {
-        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
-        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
-        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), whole, result.scanLine(ty)); break;
+        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
+        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
+        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
         }
         ++ty;
         std::fill(sums.begin(), sums.end(), 0);

@@ -119,6 +119,10 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
         // costs at most the rows already decoded; a progressive one would decode all of its scans again.
         if (!jpeg_has_multiple_scans(decoder)) {
             decoder->out_color_space = JCS_YCbCr;
+            // Chroma repeated rather than interpolated: neutral only when every stored chroma
+            // sample is, and then interpolation would give the same. Faster, and the colour
+            // decode after a restart interpolates as always.
+            decoder->do_fancy_upsampling = FALSE;
             job->greyTrial = true;
             break;
         }
@@ -149,6 +153,21 @@ bool RestartAsRgb(TJpegJob* job, const unsigned char* data, unsigned long size)
 
 enum class TGreyTrial { Grey, Colour, Failed };
 
+// Copies the Y of one row of YCbCr samples into grey; non-zero when any pixel's chroma is not
+// neutral. Runs over every pixel, so it gets an AVX2 clone where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+unsigned TakeLuma(const JSAMPLE* ycc, std::uint8_t* grey, JDIMENSION width)
+{
+    unsigned colour = 0;
+    for (JDIMENSION x = 0; x < width; ++x) {
+        grey[x] = ycc[3 * x];
+        colour |= unsigned(ycc[3 * x + 1] ^ 0x80u) | unsigned(ycc[3 * x + 2] ^ 0x80u);
+    }
+    return colour;
+}
+
 // Decodes a YCbCr file into the grey picture at first (each bytesPerLine further on), through strip
 // (16 rows of width * 3 samples), as long as every pixel's chroma is neutral: such a pixel's RGB is
 // exactly its Y, since libjpeg's conversion adds nothing for neutral chroma. Stops at the first
@@ -175,17 +194,9 @@ TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t byt
         const JDIMENSION got = jpeg_read_scanlines(decoder, rows, count);
         if (got == 0)
             break;
-        for (JDIMENSION r = 0; r < got; ++r) {
-            const JSAMPLE* ycc = rows[r];
-            std::uint8_t* grey = first + std::size_t{top + r} * bytesPerLine;
-            unsigned colour = 0;
-            for (JDIMENSION x = 0; x < decoder->output_width; ++x, ycc += 3) {
-                grey[x] = ycc[0];
-                colour |= unsigned(ycc[1] ^ 0x80u) | unsigned(ycc[2] ^ 0x80u);
-            }
-            if (colour != 0)
+        for (JDIMENSION r = 0; r < got; ++r)
+            if (TakeLuma(rows[r], first + std::size_t{top + r} * bytesPerLine, decoder->output_width) != 0)
                 return TGreyTrial::Colour;
-        }
     }
     if (decoder->output_scanline < decoder->output_height) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
