@@ -9,11 +9,16 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
 // Controls aligned to the client carry this property (set by TImage::SetAlignClient).
 constexpr const char* kAlignClient = "frimbleAlignClient";
+
+// How long a form shown maximized waits for the window manager's new size before it reports the size
+// it has: without a window manager (or with one that ignores maximize) no new size ever comes.
+constexpr int kMaximizeWaitMs = 500;
 
 void AlignClientChildren(QWidget& parent)
 {
@@ -49,11 +54,33 @@ void TFormWidget::moveEvent(QMoveEvent* event)
 
 void TFormWidget::ReportClientSize()
 {
+    // Moves and sizes on the way to the maximized size (the frame going on, the first placement) would
+    // lay out and read everything once more for a size the window is about to leave.
+    if (awaitingMaximize_ && size() == sizeAtShow_)
+        return;
+    awaitingMaximize_ = false;
     if (size() == reportedSize_)
         return;
     AlignClientChildren(*this);
     reportedSize_ = size();
     form_.ClientResized();
+}
+
+void TFormWidget::StopAwaitingMaximize()
+{
+    awaitingMaximize_ = false;
+    ReportClientSize();
+}
+
+// On X the window opens at its design size and the window manager maximizes it a moment later; where
+// the platform has maximized it already (its geometry is the screen's work area) there is nothing to
+// wait for.
+bool TFormWidget::OpensMaximized() const
+{
+    if (form_.state_ != TWindowState::wsMaximized)
+        return false;
+    const QScreen* screen = this->screen();
+    return screen == nullptr || geometry() != screen->availableGeometry();
 }
 
 void TFormWidget::showEvent(QShowEvent* event)
@@ -62,8 +89,14 @@ void TFormWidget::showEvent(QShowEvent* event)
     if (shownOnce_ || event->spontaneous())
         return;
     shownOnce_ = true;
-    // The window gets its first size event as it opens, whatever size it opens at.
     AlignClientChildren(*this);
+    if (OpensMaximized()) {
+        awaitingMaximize_ = true;
+        sizeAtShow_ = size();
+        QTimer::singleShot(kMaximizeWaitMs, this, [this] { StopAwaitingMaximize(); });
+        return;
+    }
+    // The window gets its first size event as it opens, whatever size it opens at.
     ReportClientSize();
 }
 

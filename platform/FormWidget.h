@@ -1,5 +1,6 @@
 // The Qt window behind a TForm: paints the form's colour, reports client size changes to the form
-// once it has been shown, and keeps controls aligned to the client in place. Platform use only.
+// once it has been shown, and keeps controls aligned to the client in place. A form shown maximized
+// reports its first size once the window manager has maximized it. Platform use only.
 #pragma once
 
 #include <QWidget>
@@ -16,9 +17,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool OpensMaximized() const;
     void ReportClientSize();
+    void StopAwaitingMaximize();
 
     TForm& form_;
     bool shownOnce_ = false;
+    bool awaitingMaximize_ = false;  // shown at its design size, the window manager's maximize to come
+    QSize sizeAtShow_;
     QSize reportedSize_;  // the client size the form's resize handler last ran for
 };
