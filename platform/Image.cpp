@@ -1,7 +1,6 @@
 #include "platform/Image.h"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
@@ -260,7 +259,10 @@ public:
 
     void PictureChanged()
     {
-        scaled_ = QPixmap();
+        shrunk_ = QImage();
+        // A stretched picture without alpha covers every pixel of the control, so Qt need not paint
+        // what lies beneath it first.
+        setAttribute(Qt::WA_OpaquePaintEvent, CoversOpaquely());
         update();
     }
 
@@ -268,48 +270,37 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (!image_.Transparent() && parentWidget() != nullptr)
+        if (!image_.Transparent() && parentWidget() != nullptr && !CoversOpaquely())
             painter.fillRect(rect(), parentWidget()->palette().window());
         const TGraphic* graphic = image_.Picture().Graphic();
         if (graphic == nullptr || graphic->Empty())
             return;
-        if (image_.Stretch()) {
-            if (scaled_.size() != size())
-                scaled_ = Scale(*graphic);
-            painter.drawPixmap(0, 0, scaled_);
-        } else {
-            painter.drawImage(0, 0, graphic->Pixels());  // cut off at the control's edges
+        const QImage& pixels = graphic->Pixels();
+        if (!image_.Stretch() || pixels.size() == size()) {
+            painter.drawImage(0, 0, pixels);  // cut off at the control's edges
+            return;
         }
+        if (shrunk_.size() != size())
+            shrunk_ = Shrink(pixels, size());
+        if (!shrunk_.isNull()) {
+            painter.drawImage(0, 0, shrunk_);
+            return;
+        }
+        // Enlarging (the background artwork on a large screen, a small picture in a large panel):
+        // smoothed straight into the window, only where it is repainted, with no full-size copy kept.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(rect(), pixels);
     }
 
 private:
-    // One smooth scaling to the control's size; kept until the size or the picture changes.
-    QPixmap Scale(const TGraphic& graphic) const
+    bool CoversOpaquely() const
     {
-        if (width() <= 0 || height() <= 0)
-            return QPixmap();
-        const QImage& pixels = graphic.Pixels();
-        if (pixels.size() == size())
-            return QPixmap::fromImage(pixels);
-        QImage shrunk = Shrink(pixels, size());
-        if (!shrunk.isNull())
-            return QPixmap::fromImage(std::move(shrunk));
-        // Enlarging (the background artwork on a large screen): painted straight into a picture of
-        // the screen's own layout, with no converted full-size copy of the source on the way.
-        QImage scaled(size(), pixels.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (scaled.isNull())
-            return QPixmap();
-        scaled.fill(Qt::transparent);
-        {
-            QPainter painter(&scaled);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawImage(scaled.rect(), pixels);
-        }
-        return QPixmap::fromImage(std::move(scaled));
+        const TGraphic* graphic = image_.Picture().Graphic();
+        return image_.Stretch() && graphic != nullptr && !graphic->Empty() && !graphic->Pixels().hasAlphaChannel();
     }
 
     const TImage& image_;
-    QPixmap scaled_;
+    QImage shrunk_;  // the picture shrunk to the control's size, kept until the size or the picture changes
 };
 
 TImageWidget& WidgetOf(const TControl& control) { return *static_cast<TImageWidget*>(control.Widget()); }
