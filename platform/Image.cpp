@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include "platform/PixelMemory.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -212,7 +214,7 @@ QImage Shrink(const QImage& source, QSize target)
     const int tw = target.width(), th = target.height();
     if (C == 0 || tw > sw || th > sh || tw <= 0 || th <= 0)
         return QImage();
-    QImage result(target, reader.Format());
+    QImage result = NewPixelImage(target.width(), target.height(), reader.Format());
     if (result.isNull())
         return QImage();
 

@@ -4,6 +4,7 @@
 #include "platform/formats/GifImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -126,7 +127,7 @@ void TGifImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
     if (transparent >= 0 && transparent < 256)
         table[transparent] &= 0x00ffffffu;
 
-    QImage image(width, height, QImage::Format_Indexed8);
+    QImage image = NewPixelImage(width, height, QImage::Format_Indexed8);
     if (image.isNull())
         throw EInvalidGraphic("GIF: cannot hold the picture: " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels: out of memory");

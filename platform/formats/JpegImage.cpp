@@ -5,6 +5,7 @@
 #include "platform/formats/JpegImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -296,7 +297,7 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
     const int width = static_cast<int>(job.decoder.image_width);
     const int height = static_cast<int>(job.decoder.image_height);
     if (job.greyTrial) {
-        QImage grey(width, height, QImage::Format_Grayscale8);
+        QImage grey = NewPixelImage(width, height, QImage::Format_Grayscale8);
         if (grey.isNull())
             throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
                                   std::to_string(height) + " pixels: out of memory");
@@ -315,7 +316,7 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
             throw EInvalidGraphic(std::string("JPEG: cannot read the header: ") + job.errors.error);
     }
     const bool grey = job.decoder.out_color_space == JCS_GRAYSCALE;
-    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QImage image = NewPixelImage(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (image.isNull())
         throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels: out of memory");

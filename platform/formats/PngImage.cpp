@@ -4,6 +4,7 @@
 #include "platform/formats/PngImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -234,7 +235,7 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 
     const int width = static_cast<int>(job.width);
     const int height = static_cast<int>(job.height);
-    QImage image(width, height, QtFormat(job.layout));
+    QImage image = NewPixelImage(width, height, QtFormat(job.layout));
     if (image.isNull())
         throw EInvalidGraphic("PNG: cannot hold the picture: " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels: out of memory");

@@ -1,0 +1,85 @@
+#include "platform/PixelMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// "always" and "madvise" both grant huge pages to a mapping that asks for them; "never" does not,
+// and then a mapping of our own would only lose the reuse that malloc gives freed buffers.
+bool HugePagesOnRequest()
+{
+    static const bool offered = [] {
+        std::ifstream settings("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string line;
+        std::getline(settings, line);
+        return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
+    }();
+    return offered;
+}
+
+struct TMapping {
+    void* start;
+    std::size_t length;
+};
+
+void Unmap(void* info)
+{
+    auto* mapping = static_cast<TMapping*>(info);
+    munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// length bytes (a multiple of the page size) starting on a huge page boundary, so that every whole
+// 2 MB of the buffer can be one huge page; nullptr when the system has no room.
+void* MapAligned(std::size_t length)
+{
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const std::uintptr_t end = start + length + kHugePage;
+    if (aligned + length < end)
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    void* buffer = reinterpret_cast<void*>(aligned);
+    madvise(buffer, length, MADV_HUGEPAGE);
+    return buffer;
+}
+
+}  // namespace
+
+QImage NewPixelImage(int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
+        return QImage();
+    // Qt's own row length: whole 32-bit words.
+    const auto bits = static_cast<std::uint64_t>(width) * QImage::toPixelFormat(format).bitsPerPixel();
+    const std::uint64_t bytesPerLine = (bits + 31) / 32 * 4;
+    const std::uint64_t size = bytesPerLine * static_cast<std::uint64_t>(height);
+    if (size < kHugePage || !HugePagesOnRequest() ||
+        bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        size > std::numeric_limits<std::size_t>::max() / 2)
+        return QImage(width, height, format);
+
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+    void* buffer = MapAligned(length);
+    if (buffer == nullptr)
+        return QImage();
+    auto* mapping = new TMapping{buffer, length};
+    QImage image(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine), format, &Unmap,
+                 mapping);
+    if (image.isNull())
+        Unmap(mapping);  // Qt refused the layout and took nothing over
+    return image;
+}

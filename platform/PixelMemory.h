@@ -1,0 +1,12 @@
+// Memory for a picture's pixels. A large picture is written once from end to end as it is decoded or
+// scaled, and on machines where every page fault is dear, faulting in a fresh buffer page by page can
+// cost more than the decoding itself; where the system offers transparent huge pages on request,
+// large buffers get them (512 times fewer faults). Small ones, and every buffer elsewhere, are
+// Qt's own.
+#pragma once
+
+#include <QImage>
+
+// A picture of the given size and layout with room for every pixel (left undefined), or a null
+// picture when there is no memory for it. Rows are laid out as Qt lays them out.
+QImage NewPixelImage(int width, int height, QImage::Format format);
