@@ -40,7 +40,7 @@ struct TJpegJob {
     bool created;  // decoder needs jpeg_destroy_decompress
     bool cmyk;     // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
     bool inverted; // CMYK stored inverted, as Adobe's applications write it
-    bool greyTrial;  // colour stored as YCbCr in one scan: decoded as YCbCr in the hope it is grey
+    bool greyTrial;  // colour stored as YCbCr in one scan: decoded in the hope that every pixel is grey
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr common)
@@ -114,16 +114,14 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
         job->inverted = decoder->saw_Adobe_marker != 0;
         break;
     case JCS_YCbCr:
-        // A colouring page saved as a colour JPEG carries no colour at all: its chroma is neutral
-        // everywhere. Such a file is kept as grey, a third of the memory; the first pixel with colour
-        // sends it back to RGB (RestartAsRgb). Only a file of one scan is tried, where going back
-        // costs at most the rows already decoded; a progressive one would decode all of its scans again.
+        // A colouring page saved as a colour JPEG carries no colour at all: every pixel it decodes
+        // to has red, green and blue alike. Such a file is kept as grey, a third of the memory; the
+        // first pixel with colour sends it back to RGB (RestartAsRgb). Only a file of one scan is
+        // tried, where going back costs at most the rows already decoded; a progressive one would
+        // decode all of its scans again. The trial decodes to RGB as the colour decode does, four
+        // bytes a pixel so that the test for grey runs on whole words.
         if (!jpeg_has_multiple_scans(decoder)) {
-            decoder->out_color_space = JCS_YCbCr;
-            // Chroma repeated rather than interpolated: neutral only when every stored chroma
-            // sample is, and then interpolation would give the same. Faster, and the colour
-            // decode after a restart interpolates as always.
-            decoder->do_fancy_upsampling = FALSE;
+            decoder->out_color_space = JCS_EXT_RGBX;
             job->greyTrial = true;
             break;
         }
@@ -154,25 +152,26 @@ bool RestartAsRgb(TJpegJob* job, const unsigned char* data, unsigned long size)
 
 enum class TGreyTrial { Grey, Colour, Failed };
 
-// Copies the Y of one row of YCbCr samples into grey; non-zero when any pixel's chroma is not
-// neutral. Runs over every pixel, so it gets an AVX2 clone where the processor has it.
+// Copies the red of one row of RGBX pixels into grey; non-zero when any pixel's green or blue
+// differs from its red. Runs over every pixel, so it gets an AVX2 clone where the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-unsigned TakeLuma(const JSAMPLE* ycc, std::uint8_t* grey, JDIMENSION width)
+std::uint32_t TakeGrey(const JSAMPLE* rgbx, std::uint8_t* grey, JDIMENSION width)
 {
-    unsigned colour = 0;
+    std::uint32_t colour = 0;
     for (JDIMENSION x = 0; x < width; ++x) {
-        grey[x] = ycc[3 * x];
-        colour |= unsigned(ycc[3 * x + 1] ^ 0x80u) | unsigned(ycc[3 * x + 2] ^ 0x80u);
+        const JSAMPLE* pixel = rgbx + std::size_t{4} * x;
+        grey[x] = pixel[0];
+        colour |= std::uint32_t(pixel[0] ^ pixel[1]) | std::uint32_t(pixel[1] ^ pixel[2]);
     }
     return colour;
 }
 
 // Decodes a YCbCr file into the grey picture at first (each bytesPerLine further on), through strip
-// (16 rows of width * 3 samples), as long as every pixel's chroma is neutral: such a pixel's RGB is
-// exactly its Y, since libjpeg's conversion adds nothing for neutral chroma. Stops at the first
-// pixel with colour. Failed leaves the message in errors.error.
+// (16 rows of width * 4 samples), as long as every pixel is grey, so that the grey picture holds
+// exactly what the colour decode would show. Stops at the first pixel with colour. Failed leaves
+// the message in errors.error.
 TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine, JSAMPLE* strip)
 {
     j_decompress_ptr decoder = &job->decoder;
@@ -181,11 +180,11 @@ TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t byt
 
     jpeg_start_decompress(decoder);
     if (decoder->output_width != decoder->image_width || decoder->output_height != decoder->image_height ||
-        decoder->output_components != 3) {
+        decoder->output_components != 4) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "unexpected output layout");
         return TGreyTrial::Failed;
     }
-    const std::size_t stripStride = std::size_t{3} * decoder->output_width;
+    const std::size_t stripStride = std::size_t{4} * decoder->output_width;
     while (decoder->output_scanline < decoder->output_height) {
         const JDIMENSION top = decoder->output_scanline;
         JSAMPROW rows[16];
@@ -196,7 +195,7 @@ TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t byt
         if (got == 0)
             break;
         for (JDIMENSION r = 0; r < got; ++r)
-            if (TakeLuma(rows[r], first + std::size_t{top + r} * bytesPerLine, decoder->output_width) != 0)
+            if (TakeGrey(rows[r], first + std::size_t{top + r} * bytesPerLine, decoder->output_width) != 0)
                 return TGreyTrial::Colour;
     }
     if (decoder->output_scanline < decoder->output_height) {
@@ -301,7 +300,7 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
         if (grey.isNull())
             throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
                                   std::to_string(height) + " pixels: out of memory");
-        std::vector<JSAMPLE> strip(std::size_t{16} * 3 * static_cast<std::size_t>(width));
+        std::vector<JSAMPLE> strip(std::size_t{16} * 4 * static_cast<std::size_t>(width));
         switch (ReadJpegGreyTrial(&job, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), strip.data())) {
         case TGreyTrial::Grey:
             SetPixels(std::move(grey));
