@@ -100,6 +100,11 @@ bool ReadPngHeader(TPngJob* job)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_chunk_malloc_max(png, 8u << 20);
     png_set_chunk_cache_max(png, 1000);
+    // Every IDAT chunk's CRC already guards the compressed bytes; zlib's second checksum over the
+    // inflated pixels would cost a pass over all of them for nothing more.
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     // The width and height limits stay at libpng's generous defaults, so that the common size check
     // below is what reports a picture too large.
     png_read_info(png, info);
