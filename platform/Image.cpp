@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,8 +172,12 @@ public:
         return source_.format() == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     }
 
+    // Rows that need converting are converted into one buffer, so each row read stays valid until
+    // the next; a target row's edge row, read again by the next target row, is converted once.
     const std::uint8_t* Row(int y)
     {
+        if (y == convertedRow_)
+            return buffer_.data();
         const std::uint8_t* line = source_.constScanLine(y);
         const int w = source_.width();
         switch (source_.format()) {
@@ -183,12 +190,14 @@ public:
                 for (int x = 0; x < w; ++x)
                     out[x] = colours_[line[x]];
             }
+            convertedRow_ = y;
             return buffer_.data();
         case QImage::Format_ARGB32: {
             const auto* in = reinterpret_cast<const QRgb*>(line);
             auto* out = reinterpret_cast<QRgb*>(buffer_.data());
             for (int x = 0; x < w; ++x)
                 out[x] = qPremultiply(in[x]);
+            convertedRow_ = y;
             return buffer_.data();
         }
         default:
@@ -203,55 +212,80 @@ private:
     QRgb colours_[256] = {};
     std::uint8_t levels_[256] = {};
     std::vector<std::uint8_t> buffer_;
+    int convertedRow_ = -1;  // the source row buffer_ holds
 };
 
-// The area average of source at the smaller size target; a null picture for a format it does not read.
-QImage Shrink(const QImage& source, QSize target)
+// Target rows [firstRow, endRow) of the area average of source at the size of result. Each target row
+// adds up the source rows it covers into column sums (a plain loop over bytes, whatever the
+// channels), and is then reduced along its columns once.
+void ShrinkRows(const QImage& source, const std::vector<TSpan>& rows, const std::vector<TSpan>& columns, int firstRow,
+                int endRow, std::uint8_t* result, std::size_t resultBytesPerLine)
 {
     TRowReader reader(source);
     const int C = reader.Channels();
     const int sw = source.width(), sh = source.height();
-    const int tw = target.width(), th = target.height();
-    if (C == 0 || tw > sw || th > sh || tw <= 0 || th <= 0)
-        return QImage();
-    QImage result = NewPixelImage(target.width(), target.height(), reader.Format());
-    if (result.isNull())
-        return QImage();
-
-    // Rows first: each source row is added into the column sums of the target row it falls in (a
-    // plain loop over bytes, whatever the channels), and each finished target row is then reduced
-    // along its columns once.
-    const std::vector<TSpan> columns = Spans(sw, tw);
+    const int tw = int(columns.size()), th = int(rows.size());
     const std::size_t count = std::size_t(sw) * std::size_t(C);
-    std::vector<std::uint32_t> sums(count, 0);       // weighted: the rows cut by a target row's edge
+    std::vector<std::uint32_t> sums(count, 0);       // weighted: the rows cut by the target row's edges
     std::vector<std::uint32_t> wholeRows(count, 0);  // unweighted: the rows wholly inside it
     const TDivider divide(std::uint64_t(sw) * std::uint64_t(sh));  // by the units in one target pixel
 
-    int ty = 0;
-    int gathered = 0;  // units of source rows gathered into target row ty, of sh
-    for (int y = 0; y < sh && ty < th; ++y) {
-        const std::uint8_t* row = reader.Row(y);
-        // This row is th units tall; the part past target row ty belongs to the next one.
-        const int here = std::min(th, sh - gathered);
-        if (here == th)
-            AddRow(row, count, wholeRows.data());
-        else
-            GatherRow(row, count, std::uint32_t(here), sums.data());
-        gathered += here;
-        if (gathered < sh)
-            continue;
-        WeighWholeRows(wholeRows.data(), count, std::uint32_t(th), sums.data());
-        switch (C) {
-        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
-        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
-        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), divide, result.scanLine(ty)); break;
+    for (int ty = firstRow; ty < endRow; ++ty) {
+        const TSpan& span = rows[std::size_t(ty)];
+        GatherRow(reader.Row(span.first), count, std::uint32_t(span.firstWeight), sums.data());
+        if (span.last > span.first) {
+            for (int y = span.first + 1; y < span.last; ++y)
+                AddRow(reader.Row(y), count, wholeRows.data());
+            if (span.last > span.first + 1)
+                WeighWholeRows(wholeRows.data(), count, std::uint32_t(th), sums.data());
+            GatherRow(reader.Row(span.last), count, std::uint32_t(span.lastWeight), sums.data());
         }
-        ++ty;
+        std::uint8_t* out = result + std::size_t(ty) * resultBytesPerLine;
+        switch (C) {
+        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
+        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
+        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
+        }
         std::fill(sums.begin(), sums.end(), 0);
-        gathered = th - here;
-        if (gathered > 0)
-            GatherRow(row, count, std::uint32_t(gathered), sums.data());
     }
+}
+
+// Below about a megapixel of source a second thread costs more than it saves.
+constexpr std::int64_t kTwoThreadSourcePixels = std::int64_t{1} << 20;
+
+// The area average of source at the smaller size target; a null picture for a format it does not read.
+// A large picture is shrunk in two bands of target rows at once, one on a second thread: the result
+// is the same either way.
+QImage Shrink(const QImage& source, QSize target)
+{
+    const TRowReader layout(source);
+    const int sw = source.width(), sh = source.height();
+    const int tw = target.width(), th = target.height();
+    if (layout.Channels() == 0 || tw > sw || th > sh || tw <= 0 || th <= 0)
+        return QImage();
+    QImage result = NewPixelImage(tw, th, layout.Format());
+    if (result.isNull())
+        return QImage();
+    const std::vector<TSpan> rows = Spans(sh, th);
+    const std::vector<TSpan> columns = Spans(sw, tw);
+    // Both threads write through the plain pointer: QImage's own accessors are not for two threads.
+    std::uint8_t* const out = result.bits();
+    const auto bytesPerLine = std::size_t(result.bytesPerLine());
+    const int split = std::int64_t{sw} * sh >= kTwoThreadSourcePixels && th > 1 && std::thread::hardware_concurrency() > 1
+                          ? th / 2
+                          : 0;
+    std::future<void> lower;
+    if (split > 0) {
+        try {
+            lower = std::async(std::launch::async,
+                               [&] { ShrinkRows(source, rows, columns, split, th, out, bytesPerLine); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does all the rows.
+        }
+    }
+    ShrinkRows(source, rows, columns, 0, lower.valid() ? split : th, out, bytesPerLine);
+    if (lower.valid())
+        lower.get();
     return result;
 }
 

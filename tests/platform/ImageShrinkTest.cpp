@@ -140,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StretchedSmaller,
         TShrinkCase{"palette", [] { return Palette(250, 180, false); }, 111, 77},
         TShrinkCase{"palette_transparent", [] { return Palette(250, 180, true); }, 111, 77},
         TShrinkCase{"rgb", [] { return Colour(233, 157, QImage::Format_RGB888); }, 100, 61},
-        TShrinkCase{"argb", [] { return Colour(233, 157, QImage::Format_ARGB32); }, 100, 61}),
+        TShrinkCase{"argb", [] { return Colour(233, 157, QImage::Format_ARGB32); }, 100, 61},
+        // Over a megapixel: shrunk in two bands of rows at once, which must meet without a seam.
+        TShrinkCase{"large_grey_in_two_bands", [] { return Grey(1501, 1103); }, 401, 293},
+        TShrinkCase{"large_palette_in_two_bands", [] { return Palette(1400, 1000, true); }, 333, 251},
+        TShrinkCase{"large_rgb_in_two_bands", [] { return Colour(1280, 1024, QImage::Format_RGB888); }, 640, 3}),
     [](const ::testing::TestParamInfo<TShrinkCase>& param) { return std::string(param.param.name); });
 
 TEST(StretchedSmaller, FlatAreasKeepTheirColourAndTheEdgeBlends)
