@@ -18,7 +18,7 @@ constexpr const char* kAlignClient = "frimbleAlignClient";
 
 // How long a form shown maximized waits for the window manager's new size before it reports the size
 // it has: without a window manager (or with one that ignores maximize) no new size ever comes.
-constexpr int kMaximizeWaitMs = 500;
+constexpr int kMaximizeWaitMs = 1000;
 
 void AlignClientChildren(QWidget& parent)
 {

@@ -14,7 +14,7 @@ title="Frimble Maximized Form"
 
 # Prints the sizes the handler ran for, one a line, once the program has had time past its wait.
 reported_sizes() {
-  sleep 1.5
+  sleep 2.5
   sed -n 's/^resize //p' "$E2E_ARTEFACTS/$1"
 }
 
