@@ -461,15 +461,15 @@ struct TTarget {
 int Cycle(const TOptions& o)
 {
     std::vector<TTarget> targets;
-    for (const std::string& spec : o.rest) {
-        const auto a = spec.find('/');
-        const auto b = spec.find('/', a + 1);
+    for (const std::string& targetText : o.rest) {
+        const auto a = targetText.find('/');
+        const auto b = targetText.find('/', a + 1);
         if (a == std::string::npos || b == std::string::npos)
-            Die("a target looks like DISPLAY/X,Y,W,H/ACTION: " + spec);
+            Die("a target looks like DISPLAY/X,Y,W,H/ACTION: " + targetText);
         TTarget t;
-        const std::string display = spec.substr(0, a);
-        t.screen = std::make_unique<TScreen>(display.c_str(), ParseRegion(spec.substr(a + 1, b - a - 1)));
-        t.action = spec.substr(b + 1);
+        const std::string display = targetText.substr(0, a);
+        t.screen = std::make_unique<TScreen>(display.c_str(), ParseRegion(targetText.substr(a + 1, b - a - 1)));
+        t.action = targetText.substr(b + 1);
         const auto c = t.action.find('/');
         if (c != std::string::npos) {
             t.pid = static_cast<pid_t>(std::atol(t.action.c_str() + c + 1));
