@@ -10,6 +10,7 @@
 //
 // usage: bench_print [--runs N] [--warmup N] [--between COMMAND] FILE.rzz...   (one JSON line a file)
 #include "ProgramSteps.h"
+#include "Series.h"
 
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
@@ -18,7 +19,6 @@
 #include "print/PrintLayout.h"
 #include "store/Concealment.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 void MeasureFile(const std::string& path, int runs, int warmup, const std::string& between)
 {
@@ -45,16 +39,16 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
 
     TPrinter& printer = Printer();
     printer.SetOrientation(OrientationFor(natural));  // done before the dialog opens
-    std::map<std::string, std::vector<double>> series;
+    TSeries series;
     for (int round = 0; round < warmup + runs; ++round) {
-        const double t0 = Now();
+        const double t0 = NowMs();
         printer.BeginDoc();
         const TPrintLayout layout =
             LayoutOnPage(natural, [&printer] { return TPrintSize{printer.PageWidth(), printer.PageHeight()}; });
         printer.Canvas().StretchDraw(layout.Target, *picture.Graphic());
-        const double t1 = Now();
+        const double t1 = NowMs();
         printer.EndDoc();
-        const double t2 = Now();
+        const double t2 = NowMs();
         if (round >= warmup) {
             series["begin"].push_back(t1 - t0);
             series["end"].push_back(t2 - t1);
@@ -65,14 +59,7 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
     }
     std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"printer\": \"%s\", \"page\": [%d, %d]", path.c_str(),
                 natural.Width, natural.Height, printer.PrinterName().c_str(), printer.PageWidth(), printer.PageHeight());
-    for (const auto& [name, values] : series) {
-        std::printf(", \"%s\": [", name.c_str());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            std::printf("%s%.3f", i ? ", " : "", values[i]);
-        std::printf("]");
-    }
-    std::printf("}\n");
-    std::fflush(stdout);
+    PrintSeriesAndClose(series);
 }
 
 }  // namespace

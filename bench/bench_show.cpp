@@ -14,6 +14,7 @@
 // usage: bench_show [--runs N] [--warmup N] FILE.rzz...   (prints one JSON line a file)
 #include "BareDecode.h"
 #include "ProgramSteps.h"
+#include "Series.h"
 
 #include "app/UMain.h"
 #include "platform/Application.h"
@@ -32,7 +33,6 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -42,12 +42,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // A round trip to the X server: every request Qt sent before it (the picture's put-image) is done.
 void RoundTrip()
@@ -81,21 +75,12 @@ void SettleWindow(TForm1& form)
     }
 }
 
-using TSeries = std::map<std::string, std::vector<double>>;
-
 void PrintJson(const std::string& file, const TBareResult& bare, int viewW, int viewH, const TSeries& series)
 {
     std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"channels\": %d, \"pixel_bytes\": %zu, "
                 "\"view\": [%d, %d]",
                 file.c_str(), bare.width, bare.height, bare.channels, bare.PixelBytes(), viewW, viewH);
-    for (const auto& [name, values] : series) {
-        std::printf(", \"%s\": [", name.c_str());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            std::printf("%s%.3f", i ? ", " : "", values[i]);
-        std::printf("]");
-    }
-    std::printf("}\n");
-    std::fflush(stdout);
+    PrintSeriesAndClose(series);
 }
 
 void MeasureFile(const std::string& path, int runs, int warmup)
@@ -122,31 +107,31 @@ void MeasureFile(const std::string& path, int runs, int warmup)
         // Alternate which comes first, so that neither always finds the other's warm caches.
         for (int part = 0; part < 2; ++part) {
             if ((part == 0) == (round % 2 == 0)) {
-                const double t0 = Now();
+                const double t0 = NowMs();
                 bare = BareDecode(revealed);
-                const double t1 = Now();
+                const double t1 = NowMs();
                 if (keep)
                     series["bare"].push_back(t1 - t0);
             } else {
                 // The steps one by one.
-                const double s0 = Now();
+                const double s0 = NowMs();
                 std::vector<std::uint8_t> bytes = ReadWholeFile(picturePath);
-                const double s1 = Now();
+                const double s1 = NowMs();
                 ToggleConcealment(bytes);
-                const double s2 = Now();
+                const double s2 = NowMs();
                 DecodeAsTheProgramDoes(bytes, scratch);
-                const double s3 = Now();
+                const double s3 = NowMs();
                 scratch.Clear();
                 // The program's own path: Next, then the paint it asked for.
-                const double t0 = Now();
+                const double t0 = NowMs();
                 form.btnNextClick(nullptr);
-                const double t1 = Now();
+                const double t1 = NowMs();
                 view.repaint();
                 RoundTrip();
-                const double t2 = Now();
+                const double t2 = NowMs();
                 view.repaint();
                 RoundTrip();
-                const double t3 = Now();
+                const double t3 = NowMs();
                 if (keep) {
                     series["read"].push_back(s1 - s0);
                     series["reveal"].push_back(s2 - s1);
