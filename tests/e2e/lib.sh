@@ -337,3 +337,20 @@ click_control() {
   # arrive in order, so the click lands where the pointer went.
   xdotool mousemove $((WIN_X + $1 + $3 / 2)) $((WIN_Y + $2 + $4 / 2)) click 1
 }
+
+# Clicks the control at client L T W H (WHAT names it in the messages) and checks that the program
+# APP_PID then ends within 20 s with status 0. Returns 1, with a screenshot kept, when it still runs.
+click_to_exit() {
+  local what=$5
+  click_control "$1" "$2" "$3" "$4"
+  if ! wait_for_exit "$APP_PID" 20; then
+    screenshot "$E2E_ARTEFACTS/still-running-after-click.png"
+    fail "the program still runs 20 s after the click on $what"
+    return 1
+  fi
+  if [ "$APP_STATUS" -eq 0 ]; then
+    pass "a click on $what ended the program with status 0"
+  else
+    fail "the program ended with status $APP_STATUS after the click on $what"
+  fi
+}

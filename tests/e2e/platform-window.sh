@@ -65,12 +65,6 @@ check_pixel "picture red, bottom left corner" "$(sx "$image_l")" "$(sy $((image_
 check_pixel "picture blue, right half" "$(sx $((image_l + 100)))" "$(sy $((image_t + 60)))" "0 0 255" 2
 check_pixel "picture blue, bottom right corner" "$(sx $((image_l + image_w - 1)))" "$(sy $((image_t + image_h - 1)))" "0 0 255" 2
 
-click_control "$button_l" "$button_t" "$button_w" "$button_h"
-if wait_for_exit "$APP_PID" 20; then
-  [ "$APP_STATUS" -eq 0 ] && pass "a click on the button closed the window; exit status 0" ||
-    fail "the program ended with status $APP_STATUS after the click"
-else
-  fail "the program still runs 20 s after the click on the button"
-fi
+click_to_exit "$button_l" "$button_t" "$button_w" "$button_h" "the button" || true
 
 e2e_end

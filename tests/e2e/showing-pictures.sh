@@ -140,9 +140,7 @@ if [ -f "$(step_shot "$count")" ]; then
   fi
 fi
 
-click_control "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H"
-wait_for_exit "$APP_PID" 20 || fatal "the program still runs 20 s after the click on Exit"
-[ "$APP_STATUS" -eq 0 ] || fail "the program ended with status $APP_STATUS after the click on Exit"
+click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
 [ "$(folder_digest "$app_dir/Data")" = "$digest_before" ] && pass "after a normal run Data is unchanged" ||
   fail "after a normal run Data changed: $(diff <(echo "$digest_before") <(folder_digest "$app_dir/Data") | xargs)"
 

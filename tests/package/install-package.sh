@@ -314,12 +314,7 @@ awk -v g="$got_dark" -v w="$want_dark" 'BEGIN { exit !(w > 0.01 && g > w * 0.7 &
   pass "dark line pixels cover $got_dark of the splash's place (the picture: $want_dark)" ||
   fail "dark pixels cover $got_dark of the splash's place, the picture $want_dark"
 
-click_control "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H"
-if wait_for_exit "$APP_PID" 20; then
-  [ "$APP_STATUS" -eq 0 ] && pass "Exit ended the program with status 0" || fail "the program ended with status $APP_STATUS"
-else
-  fail "the program still runs 20 s after the click on Exit"
-fi
+click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || true
 display_stop
 [ "$(folder_digest "$PREFIX/Data")" = "$data_digest" ] && pass "showing the pictures left $PREFIX/Data as it was" ||
   fail "$PREFIX/Data changed while nobody ran the program"

@@ -221,9 +221,7 @@ fi
 [ "$(job_count)" = 1 ] && pass "no job went anywhere" || fail "the queue saw $(job_count) jobs"
 kill -0 "$APP_PID" 2>/dev/null && pass "the program goes on after the error" || fatal "the program ended after the error"
 
-click_control "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H"
-wait_for_exit "$APP_PID" 20 || fatal "the program still runs 20 s after the click on Exit"
-[ "$APP_STATUS" -eq 0 ] && pass "Exit ends the program with status 0" || fail "the program ended with status $APP_STATUS"
+click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
 
 # --- cupsd stopped by its pid: nothing is left running -------------------------------------------------
 
