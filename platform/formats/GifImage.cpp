@@ -4,7 +4,6 @@
 #include "platform/formats/GifImage.h"
 
 #include "platform/Exceptions.h"
-#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -127,10 +126,7 @@ void TGifImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
     if (transparent >= 0 && transparent < 256)
         table[transparent] &= 0x00ffffffu;
 
-    QImage image = NewPixelImage(width, height, QImage::Format_Indexed8);
-    if (image.isNull())
-        throw EInvalidGraphic("GIF: cannot hold the picture: " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels: out of memory");
+    QImage image = AllocatePicture("GIF", width, height, QImage::Format_Indexed8);
 
     // Screen the frame does not cover is clear: the transparent index, else a spare clear entry,
     // else (a full palette without transparency) the screen's background colour.

@@ -5,7 +5,6 @@
 #include "platform/formats/JpegImage.h"
 
 #include "platform/Exceptions.h"
-#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -118,8 +117,8 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
         // to has red, green and blue alike. Such a file is kept as grey, a third of the memory; the
         // first pixel with colour sends it back to RGB (RestartAsRgb). Only a file of one scan is
         // tried, where going back costs at most the rows already decoded; a progressive one would
-        // decode all of its scans again. The trial decodes to RGB as the colour decode does, four
-        // bytes a pixel so that the test for grey runs on whole words.
+        // decode all of its scans again. The trial decodes to RGB (with a spare fourth byte a
+        // pixel) through the same conversion as the colour decode.
         if (!jpeg_has_multiple_scans(decoder)) {
             decoder->out_color_space = JCS_EXT_RGBX;
             job->greyTrial = true;
@@ -296,10 +295,7 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
     const int width = static_cast<int>(job.decoder.image_width);
     const int height = static_cast<int>(job.decoder.image_height);
     if (job.greyTrial) {
-        QImage grey = NewPixelImage(width, height, QImage::Format_Grayscale8);
-        if (grey.isNull())
-            throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
-                                  std::to_string(height) + " pixels: out of memory");
+        QImage grey = AllocatePicture("JPEG", width, height, QImage::Format_Grayscale8);
         std::vector<JSAMPLE> strip(std::size_t{16} * 4 * static_cast<std::size_t>(width));
         switch (ReadJpegGreyTrial(&job, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), strip.data())) {
         case TGreyTrial::Grey:
@@ -315,10 +311,7 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
             throw EInvalidGraphic(std::string("JPEG: cannot read the header: ") + job.errors.error);
     }
     const bool grey = job.decoder.out_color_space == JCS_GRAYSCALE;
-    QImage image = NewPixelImage(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    if (image.isNull())
-        throw EInvalidGraphic("JPEG: cannot hold the picture: " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels: out of memory");
+    QImage image = AllocatePicture("JPEG", width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     std::vector<JSAMPLE> cmykRow(job.cmyk ? std::size_t{4} * static_cast<std::size_t>(width) : 0);
 
     if (!ReadJpegPixels(&job, image.bits(), static_cast<std::size_t>(image.bytesPerLine()), cmykRow.data()))

@@ -4,7 +4,6 @@
 #include "platform/formats/PngImage.h"
 
 #include "platform/Exceptions.h"
-#include "platform/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -240,10 +239,7 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 
     const int width = static_cast<int>(job.width);
     const int height = static_cast<int>(job.height);
-    QImage image = NewPixelImage(width, height, QtFormat(job.layout));
-    if (image.isNull())
-        throw EInvalidGraphic("PNG: cannot hold the picture: " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels: out of memory");
+    QImage image = AllocatePicture("PNG", width, height, QtFormat(job.layout));
     if (job.colourCount > 0) {
         QList<QRgb> table(job.colourCount);
         for (int i = 0; i < job.colourCount; ++i) {
