@@ -134,7 +134,7 @@ TEST_F(NavigationTest, EmptyCollectionShowsNothingAndButtonsDoNothing)
     form.btnBackClick(&form.btnBack);
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), (std::pair{0, 0}));
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(NavigationTest, ClicksOnTheButtonsNavigate)
@@ -197,7 +197,7 @@ TEST_F(NavigationTest, AnUnreadablePictureKeepsThePreviousOneFittedAnew)
     EXPECT_EQ(form.Pictures().Get(form.Current()), data.Path() + "broken.rzz");
     EXPECT_EQ(ShownSize(form), (std::pair{1000, 500}));
     EXPECT_EQ(form.Image2.Width(), 748);
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(NavigationTest, AFileTooShortIsReportedAndTheIndexHasMoved)
@@ -208,8 +208,8 @@ TEST_F(NavigationTest, AFileTooShortIsReportedAndTheIndexHasMoved)
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
     QTest::mouseClick(form.btnNext.Widget(), Qt::LeftButton);
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_NE(errors.messages[0].find("Read beyond end of file"), std::string::npos);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_NE(errors.errors[0].message.find("Read beyond end of file"), std::string::npos);
     EXPECT_EQ(form.Current(), 1);
     EXPECT_EQ(ShownSize(form), (std::pair{50, 40}));
     EXPECT_EQ(ReadFile(data.Path() + "short.rzz"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));

@@ -116,7 +116,7 @@ TEST_F(DataFolderFaults, ReadOnlyFolderStillShowsEveryPicture)
     form.btnNextClick(&form.btnNext);
     EXPECT_EQ(Shown(form), (std::pair{50, 20}));
     EXPECT_EQ(StateOf(folder), before);
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(DataFolderFaults, LinkToAFileOutsideIsShownAndItsTargetUntouched)
@@ -143,7 +143,7 @@ TEST_F(DataFolderFaults, DanglingLinkAndFolderNamedLikeAPictureAreSkippedQuietly
     EXPECT_EQ(form.Pictures().Count(), 3);
     StepThroughAll(form);
     EXPECT_EQ(Shown(form), (std::pair{40, 30}));  // the only picture stays on show
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
     EXPECT_EQ(StateOf(data.Path()), before);
 }
 
@@ -165,7 +165,7 @@ TEST_F(DataFolderFaults, FileRemovedOrReplacedAfterStartUp)
         seen[form.Pictures().Get(form.Current())] = Shown(form);
     }
     EXPECT_EQ(seen[replaced], (std::pair{90, 15}));  // read anew, so the new picture shows
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
     EXPECT_EQ(StateOf(data.Path()), before);
 }
 
@@ -176,8 +176,8 @@ TEST_F(DataFolderFaults, FileThatShrinksBelowElevenBytesIsReportedAndKept)
     TForm1 form(data.Path());
     WriteFile(shrinking, {0x89, 'P', 'N'});
     Application().Dispatch([&] { form.btnNextClick(&form.btnNext); });  // as a click runs it
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_NE(errors.messages[0].find("Read beyond end of file"), std::string::npos);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_NE(errors.errors[0].message.find("Read beyond end of file"), std::string::npos);
     EXPECT_EQ(ReadFile(shrinking), (std::vector<std::uint8_t>{0x89, 'P', 'N'}));
     EXPECT_EQ(Shown(form), (std::pair{40, 30}));
 }
@@ -277,5 +277,5 @@ TEST_F(DataFolderFaults, FullFileSystemDuringIntake)
         const bool renamed = after.count(taken) == 1 && after.at(taken) == content;
         EXPECT_TRUE(kept != renamed) << name;
     }
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.errors.empty());
 }

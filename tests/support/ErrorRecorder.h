@@ -18,7 +18,6 @@ public:
     {
         Application().SetExceptionReporter([this](const std::string& title, const std::string& message) {
             errors.push_back({title, message});
-            messages.push_back(message);
         });
     }
     ~ErrorRecorder() { Application().SetExceptionReporter(nullptr); }
@@ -26,5 +25,4 @@ public:
     ErrorRecorder& operator=(const ErrorRecorder&) = delete;
 
     std::vector<Error> errors;
-    std::vector<std::string> messages;
 };
