@@ -145,18 +145,22 @@ grab() {
   /usr/bin/import -window root -depth 8 "rgb:$SHOT"
 }
 
-# ImageMagick's reading of region W H X Y (the whole screen without them) of raw screenshot FILE.
-raw() {
+# ImageMagick's reading of region W H X Y (the whole picture without them) of FILE: a raw screenshot
+# (grab), or a PNG file. The screen size and depth given before it are for the raw kind; ImageMagick
+# has no use for them with a PNG.
+im_source() {
+  local name=$1
+  [[ $1 == *.png ]] || name="rgb:$1"
   if [ $# -eq 1 ]; then
-    echo "rgb:$1"
+    echo "$name"
   else
-    echo "rgb:$1[${2}x${3}+${4}+${5}]"
+    echo "${name}[${2}x${3}+${4}+${5}]"
   fi
 }
 
 # Saves raw screenshot FILE as the PNG file PNG, to look at after the run.
 save_png() {
-  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$1")" "$2"
+  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$1")" "$2"
 }
 
 # Prints "R G B" of the screen pixel X Y in the last screenshot.
@@ -200,17 +204,18 @@ wait_for_colour() {
   done
 }
 
-# Prints the fraction (0..1) of dark pixels (luminance below one half) in region W H X Y of FILE.
+# Prints the fraction (0..1) of dark pixels (luminance below one half) in region W H X Y of FILE
+# (a raw screenshot or a PNG).
 dark_fraction() {
-  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$@")" -colorspace gray -threshold 50% \
+  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$@")" -colorspace gray -threshold 50% \
     -format '%[fx:1-mean]' info:
 }
 
-# Prints the bounding box "W H X Y" of the dark pixels in region W H X Y of FILE, on the screen,
-# or "0 0 0 0" when it has none. The region's corners must be light.
+# Prints the bounding box "W H X Y" of the dark pixels in region W H X Y of FILE (a raw screenshot or
+# a PNG), in FILE's coordinates, or "0 0 0 0" when it has none. The region's corners must be light.
 dark_box() {
   local box
-  box=$("$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$@")" -colorspace gray \
+  box=$("$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$@")" -colorspace gray \
     -threshold 50% -negate -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
   # %@ is the box of the non-black pixels; the border keeps it defined when there are none.
   if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0)); then
@@ -224,8 +229,8 @@ dark_box() {
 region_difference() {
   local first=$1 second=$2
   shift 2
-  "$IM_COMPARE" -metric AE -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$first" "$@")" \
-    -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(raw "$second" "$@")" null: 2>&1 || true
+  "$IM_COMPARE" -metric AE -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$first" "$@")" \
+    -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$second" "$@")" null: 2>&1 || true
 }
 
 # Whether box "w h x y" equals box WANT within TOL pixels in each of the four numbers.

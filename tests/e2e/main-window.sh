@@ -90,7 +90,7 @@ box_matches "$got_box" "$want_box" 2 && pass "the picture's lines span $got_box 
 logo_top=$((PANEL_T + PANEL_H > LOGO_T ? PANEL_T + PANEL_H : LOGO_T))
 logo_rows=$((LOGO_T + LOGO_H - logo_top))
 "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 \
-  "$(raw "$SHOT" "$LOGO_W" "$logo_rows" "$(sx "$LOGO_L")" "$(sy "$logo_top")")" "$E2E_SCRATCH/logo-screen.png"
+  "$(im_source "$SHOT" "$LOGO_W" "$logo_rows" "$(sx "$LOGO_L")" "$(sy "$logo_top")")" "$E2E_SCRATCH/logo-screen.png"
 "$IM_CONVERT" "${logo}[0]" -background none -extent "${LOGO_W}x${LOGO_H}" \
   -crop "${LOGO_W}x${logo_rows}+0+$((logo_top - LOGO_T))" +repage "$E2E_SCRATCH/logo-art.png"
 opaque=$("$IM_CONVERT" "$E2E_SCRATCH/logo-art.png" -alpha extract -threshold 50% -format '%[fx:round(mean*w*h)]' info:)

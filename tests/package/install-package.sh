@@ -79,28 +79,6 @@ check_share_folders_clean() {
   fi
 }
 
-# --- pictures on screen ----------------------------------------------------------------------------
-
-# Prints the bounding box "W H X Y" of the dark pixels (luminance below one half) in region W H X Y of
-# the PNG file FILE, X Y counted on the whole picture, or "0 0 0 0" when it has none.
-png_dark_box() {
-  local box
-  box=$("$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% -negate \
-        -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
-  # %@ of the bordered region: shift back by the border.
-  if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 0 && BASH_REMATCH[1] <= $2)); then
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $(($4 + BASH_REMATCH[3] - 1)) $(($5 + BASH_REMATCH[4] - 1))"
-  else
-    echo "0 0 0 0"
-  fi
-}
-
-# Prints the fraction (0..1) of dark pixels in region W H X Y of the PNG file FILE.
-png_dark_fraction() {
-  "$IM_CONVERT" "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -threshold 50% \
-    -format '%[fx:1-mean]' info:
-}
-
 USER_PICTURE=""  # a picture the test adds to the installed Data; the clean-up removes it
 
 package_cleanup() {
@@ -278,7 +256,7 @@ as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-g
 "${as_nobody[@]}" test -w "$PREFIX/Data" && fail "nobody may write into $PREFIX/Data" ||
   pass "nobody may not write into $PREFIX/Data"
 
-display_start 1024x768
+e2e_display 1024x768
 start_program program.log "${as_nobody[@]}" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${exec_command[@]}"
 wid=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "the installed program showed no window \"$CAPTION\""
 pass "the installed program, run by nobody, shows its window"
@@ -292,9 +270,9 @@ read -r splash_w splash_h <<<"$("$IM_IDENTIFY" -format '%w %h' "${splash}[0]")"
 fitted_picture_rect "$splash_w" "$splash_h"
 fitted="$E2E_SCRATCH/splash-fitted.png"
 "$IM_CONVERT" "${splash}[0]" -resize "${PIC_W}x${PIC_H}!" "$fitted"
-read -r ew eh ex ey <<<"$(png_dark_box "$fitted" "$PIC_W" "$PIC_H" 0 0)"
+read -r ew eh ex ey <<<"$(dark_box "$fitted" "$PIC_W" "$PIC_H" 0 0)"
 want_box="$ew $eh $((PIC_L + ex)) $((PIC_T + ey))"
-want_dark=$(png_dark_fraction "$fitted" "$PIC_W" "$PIC_H" 0 0)
+want_dark=$(dark_fraction "$fitted" "$PIC_W" "$PIC_H" 0 0)
 
 # Inside the panel's border: Left 20, Top 15, Width CW - 40, Height R - 30 in the client area.
 inner_l=$((WIN_X + PANEL_L + 2)) inner_t=$((WIN_Y + PANEL_T + 2))
@@ -302,14 +280,14 @@ deadline=$((SECONDS + 20))
 while :; do
   shot="$E2E_ARTEFACTS/splash-on-screen.png"
   screenshot "$shot"
-  got_box=$(png_dark_box "$shot" $((PANEL_W - 4)) $((PANEL_H - 4)) "$inner_l" "$inner_t")
+  got_box=$(dark_box "$shot" $((PANEL_W - 4)) $((PANEL_H - 4)) "$inner_l" "$inner_t")
   box_matches "$got_box" "$want_box" 3 && break
   ((SECONDS <= deadline)) || break
   sleep 0.2
 done
 box_matches "$got_box" "$want_box" 3 && pass "the splash's lines span $got_box (w h x y) in the panel" ||
   fail "the dark lines in the panel span $got_box (w h x y), the splash's would span $want_box"
-got_dark=$(png_dark_fraction "$shot" "$PIC_W" "$PIC_H" "$PIC_L" "$PIC_T")
+got_dark=$(dark_fraction "$shot" "$PIC_W" "$PIC_H" "$PIC_L" "$PIC_T")
 awk -v g="$got_dark" -v w="$want_dark" 'BEGIN { exit !(w > 0.01 && g > w * 0.7 && g < w * 1.3) }' &&
   pass "dark line pixels cover $got_dark of the splash's place (the picture: $want_dark)" ||
   fail "dark pixels cover $got_dark of the splash's place, the picture $want_dark"
