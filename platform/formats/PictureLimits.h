@@ -1,5 +1,6 @@
 // The largest picture a reader accepts, checked against the size a file declares before any pixel
-// buffer is allocated: a file of a hundred bytes must not make the program allocate gigabytes.
+// buffer is allocated: a file of a hundred bytes must not make the program allocate gigabytes. Then
+// the buffer itself, which the reader decodes into.
 #pragma once
 
 #include <QImage>
