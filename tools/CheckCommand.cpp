@@ -61,11 +61,6 @@ std::string ConcealCommand(const std::string& path)
     return ShellCommandLine({{ToolCommandName(), "conceal", PathArgument(path)}});
 }
 
-std::string AddCommand(const std::string& folder, const std::string& path)
-{
-    return ShellCommandLine({{ToolCommandName(), "add", "--data", PathArgument(folder), PathArgument(path)}});
-}
-
 // Adds the picture under its .rzz name and removes the original, which would otherwise stay behind
 // as a file the program can never take in.
 std::string AddInsteadCommand(const std::string& folder, const std::string& path)
@@ -207,7 +202,7 @@ void ReportOthers(const std::string& folder, const std::string& shownFolder, TTa
         if (check.Verdict == TFileVerdict::Plain) {
             ++tally.failed;
             Complain(path, "will not show: the program takes in only .gif and .png files; add it with: " +
-                               AddCommand(shownFolder, path));
+                               AddInsteadCommand(shownFolder, path));
         } else if (check.Verdict == TFileVerdict::Shows) {
             ++tally.failed;
             Complain(path, "will not show: a concealed picture, but the program lists only names ending in .rzz; "
