@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,10 +149,10 @@ bool OthersMayRead(const std::string& path)
 void ReportEntries(const TCollectionPlan& plan, const std::string& folder, const TFolderAccess& access,
                    TTally& tally)
 {
+    // In a folder only root can write, files waiting for their intake were reported with the intakes.
     std::vector<TPlannedEntry> entries;
-    for (const TPlannedEntry& entry : plan.Entries)
-        if (entry.TakenInFrom.empty() || !access.onlyOwnerWrites)  // otherwise reported with the intakes
-            entries.push_back(entry);
+    std::copy_if(plan.Entries.begin(), plan.Entries.end(), std::back_inserter(entries),
+                 [&](const TPlannedEntry& entry) { return entry.TakenInFrom.empty() || !access.onlyOwnerWrites; });
     std::size_t width = 0;
     for (const TPlannedEntry& entry : entries)
         width = std::max(width, ShownName(entry.Name).size());
