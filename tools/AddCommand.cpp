@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
+#include "tools/Escaping.h"
 #include "tools/Report.h"
 #include "tools/SafeWrite.h"
 #include "tools/Wording.h"
@@ -53,13 +54,13 @@ bool AddPicture(const std::string& folder, const std::string& file, const std::s
     try {
         WriteNewFile(target, bytes);
     } catch (const ENameTaken&) {
-        Complain(file, target + " already exists, and is never replaced");
+        Complain(file, ShownName(target) + " already exists, and is never replaced");
         return false;
     } catch (const EInOutError& e) {
         Complain(e.what());
         return false;
     }
-    Say(file + ": added as " + target + " (" + DescribePicture(check.Picture) + ")");
+    Say(ShownName(file) + ": added as " + ShownName(target) + " (" + DescribePicture(check.Picture) + ")");
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
+#include "tools/Escaping.h"
 #include "tools/Report.h"
 #include "tools/SafeWrite.h"
 #include "tools/Wording.h"
@@ -42,7 +43,7 @@ bool ConcealPicture(const std::string& file)
         Complain(e.what());
         return false;
     }
-    Say(file + ": concealed (" + DescribePicture(check.Picture) + ")");
+    Say(ShownName(file) + ": concealed (" + DescribePicture(check.Picture) + ")");
     return true;
 }
 

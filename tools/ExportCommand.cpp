@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
+#include "tools/Escaping.h"
 #include "tools/Report.h"
 #include "tools/SafeWrite.h"
 #include "tools/Wording.h"
@@ -46,6 +47,6 @@ int ExportPicture(const std::string& file, const std::string& out)
         Complain(e.what());
         return kExitSomeFailed;
     }
-    Say(file + ": exported to " + target + " (" + DescribePicture(check.Picture) + ")");
+    Say(ShownName(file) + ": exported to " + ShownName(target) + " (" + DescribePicture(check.Picture) + ")");
     return kExitSuccess;
 }

@@ -1,12 +1,17 @@
 // frimble-pictures: makes and checks the concealed picture files that Frimble Colouring Pictures shows.
 // The command line is read with Qt's parser; the commands themselves (Commands.h) see plain paths.
+//
+// File names are bytes, and need not be UTF-8. Qt's own argument list decodes them as UTF-8 and turns
+// every byte that is none into U+FFFD, so a name like "caf\xE9.png" could no longer be opened. The parser
+// is given the arguments as Latin-1 instead, one character for each byte: the options it looks for are
+// ASCII and match all the same, and each argument turns back into exactly its bytes.
 #include "store/ImageList.h"
 #include "tools/Commands.h"
+#include "tools/Escaping.h"
 #include "tools/Report.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +33,17 @@ constexpr const char* kDescription =
     "Run 'frimble-pictures COMMAND --help' for one command's options.\n"
     "Exit status: 0 when all went well, 1 when some file failed, 2 for a usage error.";
 
-std::string Path(const QString& argument) { return QFile::encodeName(argument).toStdString(); }
+QStringList ArgumentsAsBytes(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLatin1(argv[i]);
+    return arguments;
+}
+
+std::string Bytes(const QString& argument) { return argument.toLatin1().toStdString(); }
+
+std::string Path(const QString& argument) { return Bytes(argument); }
 
 std::vector<std::string> Paths(const QStringList& arguments)
 {
@@ -53,7 +68,7 @@ bool HelpAsked(const QCommandLineParser& parser) { return parser.isSet("help") |
 
 int Usage(const QString& what)
 {
-    ComplainUsage(what.toStdString());
+    ComplainUsage(ShownName(Bytes(what)));
     return kExitUsage;
 }
 
@@ -182,7 +197,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument("COMMAND", "add, check, conceal or export.", "COMMAND [ARGUMENTS...]");
     // Everything from the command's name on belongs to the command's own parser.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = ArgumentsAsBytes(argc, argv);
     if (!parser.parse(arguments))
         return Usage(parser.errorText());
     if (parser.isSet("version"))

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +86,7 @@ const std::vector<CheckCase> kCheckCases = {
      {"frimble-pictures: Data/a.png: will not show: the program cannot take it in, because a.rzz already exists"}},
     {"a .jpg is never taken in", {{"photo.jpg", Kind::Jpg}}, 1, {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/photo.jpg: will not show: the program takes in only .gif and .png files; add it "
-      "with: frimble-pictures add --data Data Data/photo.jpg"}},
+      "with: frimble-pictures add --data Data Data/photo.jpg && rm Data/photo.jpg"}},
     {"a concealed picture under another extension", {{"cat.bak", Kind::ConcealedPng}}, 1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/cat.bak: will not show: a concealed picture, but the program lists only names "
@@ -114,6 +115,7 @@ TEST_P(CheckTest, ReportsWhatShowsAndWhyTheRestDoesNotAndChangesNothing)
     const std::string data = work.Path() + "Data/";
     std::filesystem::create_directories(data);
     MakeAll(data, c.data);
+    OwnedByAnOrdinaryUser(data);
     const std::map<std::string, Bytes> before = Snapshot(data);
 
     const ToolResult result = RunTool(work.Path(), {"check", "--data", "Data"});
@@ -180,13 +182,19 @@ TEST(CheckFolder, ReadOnlyFolderAndUnreadableFile)
     const std::map<std::string, Bytes> before = Snapshot(data);
 
     const ToolResult result = RunTool(work.Path(), {"check", "--data", "Data"}, RunAs::Nobody);
+    // A folder of root's is an installed collection; one of an ordinary user's refuses only the others.
+    const char* kOnlyRootTakesIn =
+        "frimble-pictures: Data/pig.png: will not show: only root can rename files in this folder, so the program "
+        "takes in a .png or .gif file here only when root runs it; as root, rename it with: "
+        "mv -n Data/pig.png Data/pig.rzz";
+    const char* kCannotTakeIn = "frimble-pictures: Data/pig.png: will not show: the program cannot take it in, "
+                                "because it cannot rename files here: Permission denied";
 
     EXPECT_EQ(result.exitCode, 1);
     ExpectLines(Unnumbered(result.out), {kShowHeading, "cat.rzz JPEG, 32 x 20", "1 picture will show; 2 files will not."},
                 "standard output");
     ExpectLines(result.err,
-                {"frimble-pictures: Data/pig.png: will not show: the program cannot take it in, because it cannot "
-                 "rename files here: Permission denied",
+                {::geteuid() == 0 ? kOnlyRootTakesIn : kCannotTakeIn,
                  "frimble-pictures: Data/secret.rzz: will not show: cannot open: Permission denied"},
                 "standard error");
     EXPECT_EQ(Snapshot(data), before);

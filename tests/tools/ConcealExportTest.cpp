@@ -103,6 +103,7 @@ TEST(ConcealFile, MendsWhatCheckReports)
 {
     TempFolder data;
     MakeAll(data.Path(), {{"owl.rzz", Kind::Png}, {"hen.gif", Kind::Gif}, {"cat.rzz", Kind::ConcealedJpg}});
+    OwnedByAnOrdinaryUser(data.Path());
     ASSERT_EQ(RunTool(data.Path(), {"check", "--data", "."}).exitCode, 1);
     ASSERT_EQ(RunTool(data.Path(), {"conceal", "owl.rzz", "hen.gif"}).exitCode, 0);
     const ToolResult check = RunTool(data.Path(), {"check", "--data", "."});

@@ -7,19 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <poll.h>
 #include <sstream>
+#include <string_view>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::string> Lines(const QByteArray& bytes)
+std::vector<std::string> Lines(const std::string& bytes)
 {
     std::vector<std::string> lines;
-    std::istringstream in(bytes.toStdString());
+    std::istringstream in(bytes);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
@@ -31,32 +37,118 @@ Bytes Truncated(Bytes bytes)
     return bytes;
 }
 
+// The environment of the tests with PATH replaced, as exec wants it.
+std::vector<std::string> EnvironmentWith(const std::string& searchPath)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::string_view(*variable).substr(0, 5) != "PATH=")
+            environment.emplace_back(*variable);
+    environment.push_back("PATH=" + searchPath);
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Reads both pipes to their ends, in whichever order the child writes them.
+void ReadBoth(int out, int err, std::string& outText, std::string& errText)
+{
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* texts[2] = {&outText, &errText};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
 }  // namespace
 
-ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments, RunAs user,
-                   const std::string& program)
+std::string PathWithTheTool()
 {
-    QProcess tool;
-    tool.setWorkingDirectory(QString::fromStdString(workingFolder));
-    QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(argument);
-    if (user == RunAs::Nobody && ::geteuid() == 0)
-        tool.setChildProcessModifier([] {
-            // In the child, before exec: give up root for good.
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(127);
-        });
-    tool.start(QString::fromStdString(program), list);
+    const char* path = std::getenv("PATH");
+    return std::filesystem::path(FRIMBLE_PICTURES).parent_path().string() + ":" +
+           (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments, RunAs user,
+                   const std::string& program, const std::string& searchPath)
+{
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = EnvironmentWith(searchPath);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> environmentPointers = Pointers(environment);
+    const bool dropRoot = user == RunAs::Nobody && ::geteuid() == 0;
+
+    int out[2];
+    int err[2];
     ToolResult result;
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit) {
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make pipes: " << std::strerror(errno);
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec from here on.
+        if (::chdir(workingFolder.c_str()) != 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0)
+            ::_exit(126);
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(127);
+        ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        ADD_FAILURE() << "cannot start frimble-pictures: " << std::strerror(errno);
+        return result;
+    }
+    std::string outText;
+    std::string errText;
+    ReadBoth(out[0], err[0], outText, errText);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) {
         ADD_FAILURE() << "frimble-pictures did not finish normally";
         return result;
     }
-    result.exitCode = tool.exitCode();
-    result.out = Lines(tool.readAllStandardOutput());
-    result.err = Lines(tool.readAllStandardError());
+    result.exitCode = WEXITSTATUS(status);
+    result.out = Lines(outText);
+    result.err = Lines(errText);
     return result;
+}
+
+void OwnedByAnOrdinaryUser(const std::string& folder)
+{
+    if (::geteuid() == 0 && ::chown(folder.c_str(), kNobody, kNobody) != 0)
+        ADD_FAILURE() << folder << ": cannot give it to nobody: " << std::strerror(errno);
 }
 
 bool NobodyCanRunTheTool()

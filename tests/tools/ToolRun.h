@@ -21,8 +21,19 @@ enum class RunAs {
     Nobody,  // an unprivileged user, so that file permissions hold even when the tests run as root
 };
 
+// The search path the tool is run with by default: the built tool's folder first, as for a user who
+// has it installed, so that the commands it suggests name it by its name.
+std::string PathWithTheTool();
+
+// Runs program with arguments passed byte for byte (names need not be UTF-8) and PATH set to
+// searchPath.
 ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments,
-                   RunAs user = RunAs::Me, const std::string& program = FRIMBLE_PICTURES);
+                   RunAs user = RunAs::Me, const std::string& program = FRIMBLE_PICTURES,
+                   const std::string& searchPath = PathWithTheTool());
+
+// Makes folder one of an ordinary user's, as a collection in a home folder is: when the tests run as
+// root, a folder they make is root's, which the tool rightly takes for an installed collection.
+void OwnedByAnOrdinaryUser(const std::string& folder);
 
 // Whether the unprivileged user can start the built tool at all (a build under a private home folder
 // cannot be reached); tests that need that user are skipped otherwise.
