@@ -298,7 +298,7 @@ entry_key() { awk -v key="$1=" 'index($0, key) == 1 && !found { print substr($0,
 [ "$(entry_key Type)" = Application ] && [ "$(entry_key Name)" = "$CAPTION" ] &&
   pass "the entry is an application named \"$CAPTION\"" ||
   fail "the entry's Type is \"$(entry_key Type)\" and Name \"$(entry_key Name)\""
-# The menu's main categories (those of the desktop menu specification); the entry names exactly one.
+# The main categories of freedesktop.org's menus; the entry names exactly one, so menus list it once.
 main_categories=$(tr ';' '\n' <<<"$(entry_key Categories)" |
   grep -Ex 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
 [ "$(wc -l <<<"$main_categories")" -eq 1 ] && [ -n "$main_categories" ] &&
