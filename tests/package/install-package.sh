@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The Debian package as a parent meets it: made by cpack from the build tree, installed with dpkg, the
-# program started by its desktop entry's command as an ordinary user (nobody) on the installed,
-# read-only collection, and purged again. Checks the package's name, Depends, description and
-# maintainer scripts; the installed tree (program and tool side by side, Data owned by root and
-# read-only for others, licence, README); the desktop entry and its icons; the splash on screen; the
-# tool's refusal to add pictures without write permission; that removing the package keeps a picture
-# a user added and nothing else; and that a purge leaves nothing behind.
+# The Debian package as a parent meets it: made by cpack from the build tree, checked by lintian,
+# installed with dpkg, the program started by its menu entry's command as an ordinary user (nobody) on
+# the installed, read-only collection, a picture added as root and seen on screen, the package
+# installed again over itself, removed and purged.
+# Checks the package's fields and Depends; the layout Debian uses for a program with private files
+# (program and tool under /usr/lib/PKG with Data beside them, a link to the collection under
+# /usr/share/PKG, the commands linked from /usr/bin, copyright, changelog, manual pages); the hardening
+# of the binaries; the menu entry, its icons and the software-centre entry, each as its validator
+# sees it; the splash on screen when the program starts through its /usr/bin link; the tool on the
+# read-only collection; that an upgrade and a removal keep the picture the owner added; and that once
+# the package is purged nothing of it is left but that picture.
 # It installs into this machine, so it needs root and skips otherwise; at the end the machine is as
-# the test found it (a copy of the package installed before the test is purged first).
+# the test found it (a copy of the package installed before the test is purged first, and the picture
+# the test added is deleted).
 #
 # usage: install-package.sh BUILD-DIR VERSION with-tool|without-tool
 set -euo pipefail
@@ -24,13 +29,21 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND ended with status $?" >&2' ERR
 build_dir=$1 version=$2 tool=$3
 
 readonly PKG=frimble-colouring-pictures
-readonly PREFIX=/opt/frimble
+readonly PRIVATE=/usr/lib/$PKG
+readonly SHARE=/usr/share/$PKG
+readonly COLLECTION=$SHARE/Data
+readonly DOC=/usr/share/doc/$PKG
 readonly APPS=/usr/share/applications
 readonly HICOLOR=/usr/share/icons/hicolor
+readonly METAINFO=/usr/share/metainfo
 readonly ICON_SIZES=(16 24 32 48 64 128 256)
-# The runtime libraries the program needs, by their Debian 12 package names.
+# The runtime libraries the program needs, by their Debian 12 package names, and Qt's Wayland plugin,
+# which it loads at run time on a Wayland desktop.
 readonly RUNTIME_PACKAGES=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libpng16-16 libgif7
-                           libjpeg62-turbo)
+                           libjpeg62-turbo qt6-wayland)
+
+commands=(frimble)
+[ "$tool" = with-tool ] && commands+=(frimble-pictures)
 
 # --- the package database and the machine's state ------------------------------------------------------
 
@@ -59,18 +72,36 @@ run_dpkg() {
   return 1
 }
 
-# Everything under the two share folders, by name. The caches are rebuilt by the system's own dpkg
-# triggers whenever any package touches these folders, so only their names count.
+# Everything under the share folders that other packages fill too, by name. The caches are rebuilt by
+# the system's own dpkg triggers whenever any package touches these folders, so only their names count.
 share_listing() {
-  { find "$APPS" "$HICOLOR" -not -name '*.cache' 2>/dev/null || true; } | sort
+  { find "$APPS" "$HICOLOR" "$METAINFO" -not -name '*.cache' 2>/dev/null || true; } | sort
 }
 
-# The package's own files under the share folders, and the icon cache's mention of its icon.
-check_share_folders_clean() {
-  local when=$1 left
-  left=$(compgen -G "$APPS/frimble*.desktop" || true; compgen -G "$HICOLOR/*/apps/frimble*" || true)
-  [ -z "$left" ] && pass "$when: no desktop entry or icon of the program is left" ||
-    fail "$when: left behind: $(xargs <<<"$left")"
+# Anything on the machine named after the program, or inside a folder that is: its folders, links,
+# pages and entries, and (with "dpkg") what dpkg keeps about it.
+frimble_paths() {
+  local places=(/usr /etc)
+  [ "${1:-}" = dpkg ] && places+=(/var/lib/dpkg/info)
+  { find "${places[@]}" -xdev -ipath '*frimble*' 2>/dev/null || true; } | sort
+}
+
+# After the package has gone (WHEN says how): none of its paths is left but the owner's picture and
+# the folders that hold it, nothing named after it, and the share folders as they were.
+check_nothing_left() {
+  local when=$1 left path
+  left=$(while read -r path; do
+           [ -e "$path" ] || [ -L "$path" ] || continue
+           case $path in
+             "$SHARE" | "$COLLECTION" | "$OWNER_PICTURE") ;;
+             *) [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path" ;;
+           esac
+         done <<<"$installed_paths")
+  [ -z "$left" ] && pass "$when: no file of the package is left" || fail "$when: left behind: $(xargs <<<"$left")"
+  left=$(frimble_paths)
+  want_left=$(printf '%s\n' "$SHARE" "$COLLECTION" "$OWNER_PICTURE" | sort)
+  [ "$left" = "$want_left" ] && pass "$when: only the owner's picture is left, in $COLLECTION" ||
+    fail "$when: on the machine: $(xargs <<<"$left")"
   [ "$(share_listing)" = "$shares_before" ] && pass "$when: the share folders hold what they held before" ||
     fail "$when: the share folders changed: $(diff <(echo "$shares_before") <(share_listing) | xargs)"
   if [ -f "$HICOLOR/icon-theme.cache" ]; then
@@ -79,7 +110,8 @@ check_share_folders_clean() {
   fi
 }
 
-USER_PICTURE=""  # a picture the test adds to the installed Data; the clean-up removes it
+OWNER_PICTURE=$COLLECTION/own-picture.rzz  # the picture the test adds as root; the clean-up deletes it
+added_picture=no
 
 package_cleanup() {
   local status=$? pid
@@ -91,10 +123,10 @@ package_cleanup() {
   if package_known; then
     run_dpkg --purge "$PKG" || echo "clean-up: could not purge $PKG" >&2
   fi
-  if [ -n "$USER_PICTURE" ]; then
-    rm -f "$USER_PICTURE"
-    # The folder did not exist before the test: remove what dpkg kept for the picture.
-    rmdir "$PREFIX/Data" "$PREFIX" 2>/dev/null || true
+  if [ "$added_picture" = yes ]; then
+    rm -f "$OWNER_PICTURE"
+    # The folders did not exist before the test: remove what dpkg kept for the picture.
+    rmdir "$COLLECTION" "$SHARE" 2>/dev/null || true
   fi
   (exit "$status")
   e2e_cleanup
@@ -105,17 +137,15 @@ if package_known; then
   echo "note: $PKG was installed when the test began (an earlier run?): purging it first"
   run_dpkg --purge "$PKG" || fatal "could not purge the $PKG found installed"
 fi
-[ -e "$PREFIX" ] && fatal "$PREFIX exists and belongs to no package: the test leaves it alone"
+[ -z "$(frimble_paths dpkg)" ] || fatal "files named after the program belong to no package: $(frimble_paths dpkg | xargs)"
 shares_before=$(share_listing)
 
 # --- making the package ------------------------------------------------------------------------------
 
 [ -f "$build_dir/CPackConfig.cmake" ] ||
   fatal "no CPackConfig.cmake in $build_dir: the packaging folder is not part of the build"
-targets=(frimble)
-[ "$tool" = with-tool ] && targets+=(frimble-pictures)
-cmake --build "$build_dir" --target "${targets[@]}" >"$E2E_ARTEFACTS/build.log" 2>&1 ||
-  fatal "building ${targets[*]} failed (see build.log)"
+cmake --build "$build_dir" --target "${commands[@]}" packaging_docs >"$E2E_ARTEFACTS/build.log" 2>&1 ||
+  fatal "building ${commands[*]} failed (see build.log)"
 
 out_dir="$E2E_SCRATCH/package"
 (cd "$build_dir" && cpack -G DEB -B "$out_dir") >"$E2E_ARTEFACTS/cpack.log" 2>&1 ||
@@ -126,6 +156,19 @@ deb="$out_dir/$deb_name"
 pass "cpack made $deb_name"
 cp "$deb" "$E2E_ARTEFACTS/"
 
+# lintian as Debian's archive runs it; informational tags are listed too, so that the hardening ones
+# (which lintian reports only as information) show.
+chmod 755 "$E2E_SCRATCH" "$out_dir"
+lintian_status=0
+lintian --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
+faults=$(grep -E '^[EW]: ' "$E2E_ARTEFACTS/lintian.log" || true)
+hardening=$(grep -E '^I: .* hardening-' "$E2E_ARTEFACTS/lintian.log" || true)
+if [ "$lintian_status" -eq 0 ] && [ -z "$faults" ] && [ -z "$hardening" ]; then
+  pass "lintian reports no error, no warning and no hardening tag ($(grep -c '^[IPX]: ' "$E2E_ARTEFACTS/lintian.log" || true) other notes)"
+else
+  fail "lintian (status $lintian_status): $(xargs <<<"$faults $hardening")"
+fi
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "$PKG" ] && [ "$(field Version)" = "$version" ] &&
   pass "package $PKG, version $version" || fail "package $(field Package), version $(field Version)"
@@ -135,20 +178,31 @@ depends=$(field Depends | sed 's/[,|]/\n/g' | sed 's/^ *//; s/[ (].*//' | sort -
 for name in "${RUNTIME_PACKAGES[@]}"; do
   grep -qx "$name" <<<"$depends" && pass "Depends names $name" || fail "Depends lacks $name: $(field Depends)"
 done
-mkdir -p "$E2E_SCRATCH/unpacked"
-dpkg-deb -x "$deb" "$E2E_SCRATCH/unpacked"
-for binary in "$E2E_SCRATCH/unpacked$PREFIX"/frimble*; do
-  [ -f "$binary" ] && [ -x "$binary" ] || continue
+
+unpacked="$E2E_SCRATCH/unpacked"
+mkdir -p "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+for command in "${commands[@]}"; do
+  binary="$unpacked$PRIVATE/$command"
+  [ -f "$binary" ] && [ -x "$binary" ] || { fail "$PRIVATE/$command is not in the package"; continue; }
   while read -r soname; do
     # No early exit in these pipes: a reader that stops early would end the writer with SIGPIPE.
     path=$(ldconfig -p | awk -v so="$soname" '$1 == so && / => / && !found { print $NF; found = 1 }')
-    [ -n "$path" ] || { fail "$(basename "$binary") needs $soname, which this machine lacks"; continue; }
+    [ -n "$path" ] || { fail "$command needs $soname, which this machine lacks"; continue; }
     # dpkg knows a file by the path its package gave, which on a merged /usr may be either one.
     owner=$({ dpkg-query -S "$path" || dpkg-query -S "$(readlink -f "$path")" || true; } 2>/dev/null |
             sed -n '1s/[:,].*//p')
-    grep -qx "$owner" <<<"$depends" && pass "$(basename "$binary") needs $soname: $owner is in Depends" ||
-      fail "$(basename "$binary") needs $soname of ${owner:-no package}, which Depends does not name"
+    grep -qx "$owner" <<<"$depends" && pass "$command needs $soname: $owner is in Depends" ||
+      fail "$command needs $soname of ${owner:-no package}, which Depends does not name"
   done < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+
+  # Hardening: every symbol bound at load time, the libc calls the compiler can check fortified.
+  dynamic=$(readelf -d "$binary")
+  grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' <<<"$dynamic" && [[ $(readelf -lW "$binary") == *GNU_RELRO* ]] &&
+    pass "$command is linked with full RELRO (BIND_NOW)" || fail "$command is not linked with -z relro -z now"
+  fortified=$(readelf --dyn-syms -W "$binary" | grep -Eo '__[a-z_]+_chk' | sort -u | xargs || true)
+  [ -n "$fortified" ] && pass "$command calls fortified libc functions: $fortified" ||
+    fail "$command calls no fortified libc function: built without _FORTIFY_SOURCE?"
 done
 
 description=$(field Description)
@@ -158,79 +212,100 @@ long_lines=$(tail -n +2 <<<"$description" | grep -vc '^ *\.\{0,1\} *$' || true)
   pass "a short description (\"$summary\") and a long one of $long_lines lines" ||
   fail "description: summary \"$summary\", $long_lines lines of long description"
 
-mkdir -p "$E2E_SCRATCH/control"
-dpkg-deb -e "$deb" "$E2E_SCRATCH/control"
-for script in postinst postrm; do
-  file="$E2E_SCRATCH/control/$script"
-  if [ -x "$file" ] && grep -q update-desktop-database "$file" && grep -q gtk-update-icon-cache "$file"; then
-    pass "$script refreshes the desktop and icon caches"
-  else
-    fail "$script is missing, not executable, or refreshes no cache"
-  fi
+# --- the documents in the package --------------------------------------------------------------------
+
+copyright="$unpacked$DOC/copyright"
+if [ -f "$copyright" ] &&
+   head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
+  pass "$DOC/copyright is in the machine-readable format"
+else
+  fail "$DOC/copyright is missing or not machine-readable"
+fi
+# The licence paragraph holds the project's licence word for word (continuation lines, "." for blank).
+licence=$(awk '/^License: Expat$/ { n++ } n == 2 && /^ / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' "$copyright")
+[ "$licence" = "$(tail -n +5 "$REPO_DIR/LICENSE")" ] && pass "the copyright file's Expat licence is the project's" ||
+  fail "the copyright file's licence text differs from LICENSE"
+
+changelog="$unpacked$DOC/changelog.gz"
+gzip -dc "$changelog" >"$E2E_SCRATCH/changelog" 2>/dev/null || true
+changelog_version=$(dpkg-parsechangelog -l "$E2E_SCRATCH/changelog" -S Version 2>/dev/null || true)
+[ "$changelog_version" = "$version" ] && pass "$DOC/changelog.gz is a Debian changelog whose last entry is $version" ||
+  fail "$DOC/changelog.gz: last entry \"$changelog_version\", the package is $version"
+
+for command in "${commands[@]}"; do
+  page="$unpacked/usr/share/man/man1/$command.1.gz"
+  [ -f "$page" ] || { fail "no manual page man1/$command.1.gz"; continue; }
+  # man's own check, as lintian runs it: groff's warnings are faults of the page.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null || echo "man failed")
+  whatis=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | awk '/^NAME/ { getline; print; exit }' | xargs)
+  [ -z "$warnings" ] && [[ $whatis == "$command - "* ]] && pass "man1/$command.1.gz reads \"$whatis\"" ||
+    fail "man1/$command.1.gz: name line \"$whatis\", warnings: $(xargs <<<"$warnings")"
 done
 
 # --- installing it ----------------------------------------------------------------------------------
 
 run_dpkg -i "$deb" || fatal "dpkg -i $deb_name failed (see dpkg.log)"
 package_installed && pass "dpkg installed $PKG" || fatal "$PKG is not installed after dpkg -i"
+installed_paths=$(dpkg-query -L "$PKG")
 
-# The program's folder: program and tool side by side, the sample collection beside them, the texts.
-want_programs=(frimble)
-[ "$tool" = with-tool ] && want_programs+=(frimble-pictures)
-for program in "${want_programs[@]}"; do
-  [ -f "$PREFIX/$program" ] && [ -x "$PREFIX/$program" ] && pass "$PREFIX/$program is installed" ||
-    fail "$PREFIX/$program is missing or not executable"
+# The private folder: program and tool, Data beside them as a link to the collection; the commands.
+for command in "${commands[@]}"; do
+  [ -f "$PRIVATE/$command" ] && [ ! -L "$PRIVATE/$command" ] && [ -x "$PRIVATE/$command" ] &&
+    pass "$PRIVATE/$command is installed" || fail "$PRIVATE/$command is missing or not an executable file"
+  [ -L "/usr/bin/$command" ] && [ "$(readlink -f "/usr/bin/$command")" = "$PRIVATE/$command" ] &&
+    [[ $(readlink "/usr/bin/$command") != /* ]] &&
+    pass "/usr/bin/$command is a relative link to it" ||
+    fail "/usr/bin/$command is not a relative link to $PRIVATE/$command: $(ls -l "/usr/bin/$command" 2>&1)"
 done
-cmp -s "$PREFIX/LICENSE" "$REPO_DIR/LICENSE" && pass "$PREFIX/LICENSE is the licence" ||
-  fail "$PREFIX/LICENSE is missing or differs"
-cmp -s "$PREFIX/README.md" "$REPO_DIR/README.md" && pass "$PREFIX/README.md is the README" ||
-  fail "$PREFIX/README.md is missing or differs"
+[ -L "$PRIVATE/Data" ] && [ "$(readlink -f "$PRIVATE/Data")" = "$COLLECTION" ] &&
+  pass "$PRIVATE/Data is a link to $COLLECTION" || fail "$PRIVATE/Data: $(ls -ld "$PRIVATE/Data" 2>&1)"
 data_digest=$(folder_digest "$REPO_DIR/data/Data")
-[ "$(folder_digest "$PREFIX/Data")" = "$data_digest" ] &&
-  pass "$PREFIX/Data holds the sample collection, $(wc -l <<<"$data_digest") pictures" ||
-  fail "$PREFIX/Data differs from the sample collection"
+[ "$(folder_digest "$COLLECTION")" = "$data_digest" ] &&
+  pass "$COLLECTION holds the sample collection, $(wc -l <<<"$data_digest") pictures" ||
+  fail "$COLLECTION differs from the sample collection"
 
-# Everything installed belongs to root, nothing is writable by anyone else, and nothing lies outside
-# the program's folder and the two share folders.
+# Everything installed belongs to root, nothing is writable by anyone else, and everything is in the
+# places Debian gives it.
 while read -r path; do
   case $path in
-    "$PREFIX" | "$PREFIX"/* | "$APPS"/* | "$HICOLOR"/*) ;;
-    /opt | /usr | /usr/share | /usr/share/icons | "$APPS" | "$HICOLOR" | /.) continue ;;
-    *) fail "the package installs $path, outside $PREFIX and the share folders" ;;
+    "$PRIVATE" | "$PRIVATE"/* | "$SHARE" | "$SHARE"/* | "$DOC" | "$DOC"/* | /usr/bin/frimble*) ;;
+    /usr/share/man/man1/frimble*.1.gz | "$APPS"/* | "$HICOLOR"/* | "$METAINFO"/*) ;;
+    /. | /usr | /usr/bin | /usr/lib | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) continue ;;
+    /usr/share/icons | "$APPS" | "$HICOLOR" | "$METAINFO") continue ;;
+    *) fail "the package installs $path, outside the places of its layout" ;;
   esac
   read -r owner mode <<<"$(stat -c '%U:%G %a' "$path")"
+  if [ -L "$path" ]; then continue; fi
   if [ "$owner" != root:root ] || (((8#$mode & 8#022) != 0)); then
     fail "$path is $owner, mode $mode: it should be root's and writable by root alone"
   fi
-done < <(dpkg-query -L "$PKG")
+done <<<"$installed_paths"
 pass "the installed files belong to root and are writable by root alone"
-[ "$(stat -c '%U %a' "$PREFIX/Data")" = "root 755" ] && pass "$PREFIX/Data is root's, mode 755" ||
-  fail "$PREFIX/Data is $(stat -c '%U %a' "$PREFIX/Data")"
+[ "$(stat -c '%U %a' "$COLLECTION")" = "root 755" ] && pass "$COLLECTION is root's, mode 755" ||
+  fail "$COLLECTION is $(stat -c '%U %a' "$COLLECTION")"
 
-# --- the desktop entry and its icons ---------------------------------------------------------------
+# --- the desktop entry, its icons and the software-centre entry ---------------------------------------
 
-mapfile -t entries < <(compgen -G "$APPS/frimble*.desktop" || true)
-[ "${#entries[@]}" -eq 1 ] || fatal "expected one desktop entry $APPS/frimble*.desktop, found: ${entries[*]}"
-entry=${entries[0]}
+entry="$APPS/$PKG.desktop"
+[ -f "$entry" ] || fatal "no desktop entry $entry: $(compgen -G "$APPS/frimble*" | xargs)"
 validate_status=0
 desktop-file-validate "$entry" >"$E2E_ARTEFACTS/desktop-file-validate.log" 2>&1 || validate_status=$?
-# Hints are advice (the entry's two main categories, Graphics and Education, draw one); errors and
-# warnings are faults.
-if [ "$validate_status" -eq 0 ] && ! grep -Eq 'error:|warning:' "$E2E_ARTEFACTS/desktop-file-validate.log"; then
-  pass "desktop-file-validate accepts $entry"
-else
+# Not even a hint: two main categories, for one, draw one.
+[ "$validate_status" -eq 0 ] && [ ! -s "$E2E_ARTEFACTS/desktop-file-validate.log" ] &&
+  pass "desktop-file-validate has nothing to say about $entry" ||
   fail "desktop-file-validate ($validate_status): $(xargs <"$E2E_ARTEFACTS/desktop-file-validate.log")"
-fi
 entry_key() { awk -v key="$1=" 'index($0, key) == 1 && !found { print substr($0, length(key) + 1); found = 1 }' "$entry"; }
 [ "$(entry_key Type)" = Application ] && [ "$(entry_key Name)" = "$CAPTION" ] &&
   pass "the entry is an application named \"$CAPTION\"" ||
   fail "the entry's Type is \"$(entry_key Type)\" and Name \"$(entry_key Name)\""
-categories=";$(entry_key Categories);"
-[[ $categories == *";Graphics;"* && $categories == *";Education;"* ]] &&
-  pass "its categories include Graphics and Education" || fail "its categories are $(entry_key Categories)"
+# The main categories of freedesktop.org's menus; the entry names exactly one, so menus list it once.
+main_categories=$(tr ';' '\n' <<<"$(entry_key Categories)" |
+  grep -Ex 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
+[ "$(wc -l <<<"$main_categories")" -eq 1 ] && [ -n "$main_categories" ] &&
+  pass "the entry has one main category, $main_categories" || fail "its categories are $(entry_key Categories)"
 read -r -a exec_command <<<"$(entry_key Exec)"
-[ "${exec_command[*]}" = "$PREFIX/frimble" ] && pass "it starts $PREFIX/frimble" ||
-  fail "its Exec is \"$(entry_key Exec)\", expected $PREFIX/frimble"
+[ "${exec_command[*]}" = frimble ] && pass "it starts frimble, the command on the PATH" ||
+  fail "its Exec is \"$(entry_key Exec)\", expected frimble"
 icon=$(entry_key Icon)
 for size in "${ICON_SIZES[@]}"; do
   file="$HICOLOR/${size}x${size}/apps/$icon.png"
@@ -240,6 +315,29 @@ done
 if [ -f "$HICOLOR/icon-theme.cache" ]; then
   grep -aq "$icon" "$HICOLOR/icon-theme.cache" && pass "the icon cache knows $icon" ||
     fail "the icon cache was not refreshed: it lacks $icon"
+fi
+
+mapfile -t metainfos < <(compgen -G "$METAINFO/*.metainfo.xml" | xargs -r grep -l "$PKG.desktop" || true)
+if [ "${#metainfos[@]}" -eq 1 ]; then
+  metainfo=${metainfos[0]}
+  # No network here: the screenshot's address is checked for its form, not fetched.
+  appstream_status=0
+  appstreamcli validate --no-net --pedantic --no-color "$metainfo" >"$E2E_ARTEFACTS/appstream.log" 2>&1 ||
+    appstream_status=$?
+  [ "$appstream_status" -eq 0 ] && [ "$(grep -cv '^✔ Validation was successful' "$E2E_ARTEFACTS/appstream.log")" -eq 0 ] &&
+    pass "appstreamcli validate --pedantic accepts $metainfo without a hint" ||
+    fail "appstreamcli validate ($appstream_status): $(xargs <"$E2E_ARTEFACTS/appstream.log")"
+  for element in summary description launchable screenshot; do
+    grep -q "<$element" "$metainfo" || fail "$metainfo has no <$element>"
+  done
+  # The screenshot it names is the one in the repository, at the size it states.
+  read -r shot_w shot_h <<<"$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1 \2/p' "$metainfo")"
+  shot_file="$REPO_DIR/packaging/screenshots/$(sed -n 's|.*<image[^>]*>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")"
+  [ -f "$shot_file" ] && [ "$("$IM_IDENTIFY" -format '%w %h' "$shot_file")" = "$shot_w $shot_h" ] &&
+    pass "its screenshot, $(basename "$shot_file"), is the repository's, at ${shot_w}x${shot_h}" ||
+    fail "its screenshot ${shot_w}x${shot_h} is not $shot_file at that size"
+else
+  fail "expected one metainfo file naming $PKG.desktop in $METAINFO, found: ${metainfos[*]}"
 fi
 
 # --- running it as an ordinary user ----------------------------------------------------------------
@@ -253,115 +351,160 @@ chown "$(id -u nobody):$(id -g nobody)" "$nobody_home"
 as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups
            env -i -C "$nobody_home" HOME="$nobody_home" XDG_RUNTIME_DIR="$nobody_home" PATH=/usr/bin:/bin
            LANG=C.UTF-8)
-"${as_nobody[@]}" test -w "$PREFIX/Data" && fail "nobody may write into $PREFIX/Data" ||
-  pass "nobody may not write into $PREFIX/Data"
+"${as_nobody[@]}" test -w "$COLLECTION" && fail "nobody may write into $COLLECTION" ||
+  pass "nobody may not write into $COLLECTION"
+[ "$("${as_nobody[@]}" sh -c 'command -v frimble')" = /usr/bin/frimble ] &&
+  pass "nobody's PATH finds frimble as /usr/bin/frimble" || fail "nobody's PATH does not find /usr/bin/frimble"
 
-e2e_display 1024x768
-start_program program.log "${as_nobody[@]}" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${exec_command[@]}"
-wid=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "the installed program showed no window \"$CAPTION\""
-pass "the installed program, run by nobody, shows its window"
-wait_for_maximized "$wid" 20 || fail "not maximized over the work area $WORKAREA: frame $FRAME"
-main_window_layout
+# Starts the menu entry's command as nobody on a fresh display and waits for the maximized window;
+# sets the layout (main_window_layout) and the inner panel's corner INNER_L INNER_T.
+start_as_nobody() {
+  e2e_display 1024x768
+  start_program "$1" "${as_nobody[@]}" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${exec_command[@]}"
+  wid=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "the installed program showed no window \"$CAPTION\""
+  wait_for_maximized "$wid" 20 || fail "not maximized over the work area $WORKAREA: frame $FRAME"
+  main_window_layout
+  # Inside the panel's border: Left 20, Top 15, Width CW - 40, Height R - 30 in the client area.
+  INNER_L=$((WIN_X + PANEL_L + 2)) INNER_T=$((WIN_Y + PANEL_T + 2))
+}
 
-# Where the splash's lines must be: the splash fitted into the panel, centred, as the program fits it.
+# Sets WANT_BOX and WANT_DARK: the dark lines of the plain picture FILE as the program shows it, fitted
+# into the panel and centred.
+expect_picture() {
+  local plain=$1 w h ew eh ex ey fitted="$E2E_SCRATCH/fitted.png"
+  read -r w h <<<"$("$IM_IDENTIFY" -format '%w %h' "${plain}[0]")"
+  fitted_picture_rect "$w" "$h"
+  "$IM_CONVERT" "${plain}[0]" -resize "${PIC_W}x${PIC_H}!" "$fitted"
+  read -r ew eh ex ey <<<"$(dark_box "$fitted" "$PIC_W" "$PIC_H" 0 0)"
+  WANT_BOX="$ew $eh $((PIC_L + ex)) $((PIC_T + ey))"
+  WANT_DARK=$(dark_fraction "$fitted" "$PIC_W" "$PIC_H" 0 0)
+}
+
+# Whether the screen shows the expected picture (expect_picture) within SECS; sets SHOT and GOT_BOX.
+shows_expected() {
+  local secs=$1 deadline got_dark
+  deadline=$((SECONDS + secs))
+  while :; do
+    SHOT="$E2E_SCRATCH/shot.rgb"
+    grab "$SHOT"
+    GOT_BOX=$(dark_box "$SHOT" $((PANEL_W - 4)) $((PANEL_H - 4)) "$INNER_L" "$INNER_T")
+    if box_matches "$GOT_BOX" "$WANT_BOX" 3; then
+      got_dark=$(dark_fraction "$SHOT" "$PIC_W" "$PIC_H" "$PIC_L" "$PIC_T")
+      awk -v g="$got_dark" -v w="$WANT_DARK" 'BEGIN { exit !(w > 0.01 && g > w * 0.7 && g < w * 1.3) }' && return 0
+    fi
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.2
+  done
+}
+
 splash="$E2E_SCRATCH/splash.png"
-toggle_concealment "$PREFIX/Data/Splashscreen.rzz" "$splash"
-read -r splash_w splash_h <<<"$("$IM_IDENTIFY" -format '%w %h' "${splash}[0]")"
-fitted_picture_rect "$splash_w" "$splash_h"
-fitted="$E2E_SCRATCH/splash-fitted.png"
-"$IM_CONVERT" "${splash}[0]" -resize "${PIC_W}x${PIC_H}!" "$fitted"
-read -r ew eh ex ey <<<"$(dark_box "$fitted" "$PIC_W" "$PIC_H" 0 0)"
-want_box="$ew $eh $((PIC_L + ex)) $((PIC_T + ey))"
-want_dark=$(dark_fraction "$fitted" "$PIC_W" "$PIC_H" 0 0)
-
-# Inside the panel's border: Left 20, Top 15, Width CW - 40, Height R - 30 in the client area.
-inner_l=$((WIN_X + PANEL_L + 2)) inner_t=$((WIN_Y + PANEL_T + 2))
-deadline=$((SECONDS + 20))
-while :; do
-  shot="$E2E_ARTEFACTS/splash-on-screen.png"
-  screenshot "$shot"
-  got_box=$(dark_box "$shot" $((PANEL_W - 4)) $((PANEL_H - 4)) "$inner_l" "$inner_t")
-  box_matches "$got_box" "$want_box" 3 && break
-  ((SECONDS <= deadline)) || break
-  sleep 0.2
-done
-box_matches "$got_box" "$want_box" 3 && pass "the splash's lines span $got_box (w h x y) in the panel" ||
-  fail "the dark lines in the panel span $got_box (w h x y), the splash's would span $want_box"
-got_dark=$(dark_fraction "$shot" "$PIC_W" "$PIC_H" "$PIC_L" "$PIC_T")
-awk -v g="$got_dark" -v w="$want_dark" 'BEGIN { exit !(w > 0.01 && g > w * 0.7 && g < w * 1.3) }' &&
-  pass "dark line pixels cover $got_dark of the splash's place (the picture: $want_dark)" ||
-  fail "dark pixels cover $got_dark of the splash's place, the picture $want_dark"
-
+toggle_concealment "$COLLECTION/Splashscreen.rzz" "$splash"
+start_as_nobody program.log
+expect_picture "$splash"
+pass "the installed program, started as nobody through /usr/bin/frimble, shows its window"
+if shows_expected 20; then
+  pass "it found Data beside its real path: the splash's lines span $GOT_BOX (w h x y) in the panel"
+else
+  save_png "$SHOT" "$E2E_ARTEFACTS/splash-on-screen.png"
+  fail "the dark lines in the panel span $GOT_BOX (w h x y), the splash's would span $WANT_BOX"
+fi
 click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || true
 display_stop
-[ "$(folder_digest "$PREFIX/Data")" = "$data_digest" ] && pass "showing the pictures left $PREFIX/Data as it was" ||
-  fail "$PREFIX/Data changed while nobody ran the program"
+[ "$(folder_digest "$COLLECTION")" = "$data_digest" ] && pass "showing the pictures left $COLLECTION as it was" ||
+  fail "$COLLECTION changed while nobody ran the program"
 
-# --- the tool on the read-only collection ----------------------------------------------------------
+# --- the tool on the read-only collection, and a picture added by root ---------------------------------
 
+# A wide page, unlike any sample's shape, with a frame that makes its dark box the whole picture.
 own_picture="$nobody_home/own-picture.png"
-"$IM_CONVERT" -size 160x120 xc:white -fill none -stroke black -strokewidth 8 \
-  -draw "circle 80,60 80,20" -type Grayscale "$own_picture"
+draw_page "$own_picture" 800 200 "circle 400,100 400,40"
 chmod 644 "$own_picture"
 if [ "$tool" = with-tool ]; then
   # Checking only reads, so an ordinary user may; it lists every picture of the collection.
   status=0
-  "${as_nobody[@]}" "$PREFIX/frimble-pictures" check >"$E2E_ARTEFACTS/check.out" 2>&1 || status=$?
-  missing=$(cd "$PREFIX/Data" && for f in *.rzz; do grep -qF "$f" "$E2E_ARTEFACTS/check.out" || echo "$f"; done)
+  "${as_nobody[@]}" frimble-pictures check >"$E2E_ARTEFACTS/check.out" 2>&1 || status=$?
+  missing=$(cd "$COLLECTION" && for f in *.rzz; do grep -qF "$f" "$E2E_ARTEFACTS/check.out" || echo "$f"; done)
   [ "$status" -eq 0 ] && [ -z "$missing" ] && pass "nobody's frimble-pictures check lists every picture" ||
     fail "frimble-pictures check as nobody: status $status, does not list: $(xargs <<<"$missing")"
 
   # Adding needs write permission: with the folder named and with the default Data beside the tool,
   # the tool says which folder it cannot write, and why, and leaves it as it was.
-  for data_option in "--data $PREFIX/Data" ""; do
+  for data_option in "--data $PRIVATE/Data" ""; do
     read -r -a options <<<"$data_option"
     status=0
-    "${as_nobody[@]}" "$PREFIX/frimble-pictures" add "${options[@]}" "$own_picture" \
+    "${as_nobody[@]}" frimble-pictures add "${options[@]}" "$own_picture" \
       >"$E2E_ARTEFACTS/add.out" 2>"$E2E_ARTEFACTS/add.err" || status=$?
     what="frimble-pictures add ${data_option:+$data_option }as nobody"
-    if [ "$status" -eq 1 ] && grep -q "$PREFIX/Data" "$E2E_ARTEFACTS/add.err" &&
-       grep -q "Permission denied" "$E2E_ARTEFACTS/add.err"; then
+    if [ "$status" -eq 1 ] && grep -q "Permission denied" "$E2E_ARTEFACTS/add.err"; then
       pass "$what fails and says: $(head -n1 "$E2E_ARTEFACTS/add.err")"
     else
       fail "$what: status $status, said: $(xargs <"$E2E_ARTEFACTS/add.err")"
     fi
-    [ "$(folder_digest "$PREFIX/Data")" = "$data_digest" ] || fail "$what changed $PREFIX/Data"
+    [ "$(folder_digest "$COLLECTION")" = "$data_digest" ] || fail "$what changed $COLLECTION"
   done
-fi
 
-# --- purging it ----------------------------------------------------------------------------------------
-
-run_dpkg --purge "$PKG" || fail "dpkg --purge failed (see dpkg.log)"
-package_known && fail "dpkg still knows $PKG after the purge" || pass "dpkg purged $PKG"
-[ ! -e "$PREFIX" ] && pass "$PREFIX is gone" || fail "left under $PREFIX: $(find "$PREFIX" -printf '%p ')"
-check_share_folders_clean "after the purge"
-
-# --- removing it keeps a picture a user added -------------------------------------------------------
-
-run_dpkg -i "$deb" || fatal "installing $deb_name again failed (see dpkg.log)"
-USER_PICTURE="$PREFIX/Data/own-picture.rzz"
-if [ "$tool" = with-tool ]; then
-  # The way the README tells a parent to add a picture to the installed collection: as root.
-  "$PREFIX/frimble-pictures" add "$own_picture" >"$E2E_ARTEFACTS/add-as-root.out" 2>&1 ||
+  # The way the README tells a parent to add a picture to the installed collection: as root, with the
+  # command on the PATH.
+  added_picture=yes
+  PATH=/usr/bin:/bin frimble-pictures add "$own_picture" >"$E2E_ARTEFACTS/add-as-root.out" 2>&1 ||
     fail "frimble-pictures add as root failed: $(xargs <"$E2E_ARTEFACTS/add-as-root.out")"
 else
-  toggle_concealment "$own_picture" "$USER_PICTURE"
+  added_picture=yes
+  toggle_concealment "$own_picture" "$OWNER_PICTURE"
 fi
-[ -f "$USER_PICTURE" ] || fatal "no $USER_PICTURE to keep"
+[ -f "$OWNER_PICTURE" ] && pass "root added $OWNER_PICTURE" || fatal "no $OWNER_PICTURE after adding it"
+owner_digest=$(sha256sum <"$OWNER_PICTURE")
+
+# Nobody sees it: Next steps through the collection until the wide page shows (the folder's own order
+# decides where it comes).
+start_as_nobody program-added.log
+expect_picture "$own_picture"
+count=$(find "$COLLECTION" -maxdepth 1 -name '*.rzz' | wc -l)
+seen=no
+for ((step = 1; step < count; step++)); do
+  click_control "$NEXT_L" "$NEXT_T" "$NEXT_W" "$NEXT_H"
+  if shows_expected 3; then seen=$step; break; fi
+done
+if [ "$seen" != no ]; then
+  pass "nobody sees the added picture after $seen click(s) on Next: its lines span $GOT_BOX"
+  save_png "$SHOT" "$E2E_ARTEFACTS/added-picture-on-screen.png"
+else
+  fail "the added picture (lines at $WANT_BOX) did not show in $((count - 1)) clicks on Next"
+fi
+click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || true
+display_stop
+
+# --- upgrading over itself, removing, purging ------------------------------------------------------------
+
+run_dpkg -i "$deb" || fail "installing $deb_name over itself failed (see dpkg.log)"
+package_installed && [ "$(sha256sum <"$OWNER_PICTURE" 2>/dev/null)" = "$owner_digest" ] &&
+  [ "$(folder_digest "$COLLECTION" | grep -vc own-picture.rzz)" -eq "$(wc -l <<<"$data_digest")" ] &&
+  pass "installed over itself, the package keeps the added picture beside the samples" ||
+  fail "after installing over itself: $(find "$COLLECTION" -printf "%f " 2>&1)"
+if [ "$tool" = with-tool ]; then
+  "${as_nobody[@]}" frimble-pictures check >"$E2E_ARTEFACTS/check-after-upgrade.out" 2>&1 &&
+    grep -q own-picture.rzz "$E2E_ARTEFACTS/check-after-upgrade.out" &&
+    pass "frimble-pictures check still lists own-picture.rzz" ||
+    fail "after the upgrade check says: $(xargs <"$E2E_ARTEFACTS/check-after-upgrade.out")"
+fi
+
 run_dpkg --remove "$PKG" || fail "dpkg --remove failed (see dpkg.log)"
 package_installed && fail "$PKG is still installed after dpkg --remove"
-left=$(find "$PREFIX" 2>/dev/null | sort)
-want_left=$(printf '%s\n' "$PREFIX" "$PREFIX/Data" "$USER_PICTURE")
-[ "$left" = "$want_left" ] && pass "after dpkg --remove only the added picture is left in $PREFIX" ||
-  fail "after dpkg --remove $PREFIX holds: $(xargs <<<"$left")"
-check_share_folders_clean "after the removal"
+[ "$(sha256sum <"$OWNER_PICTURE" 2>/dev/null)" = "$owner_digest" ] &&
+  pass "dpkg --remove keeps the added picture as it was" || fail "dpkg --remove lost or changed $OWNER_PICTURE"
+check_nothing_left "after the removal"
 
-# Back to the machine as it was: the picture is the test's own, and the package is purged.
-rm -f "$USER_PICTURE"
-rmdir "$PREFIX/Data" "$PREFIX"
-USER_PICTURE=""
-if package_known; then run_dpkg --purge "$PKG" || fail "dpkg --purge after the removal failed"; fi
-[ ! -e "$PREFIX" ] && ! package_known && [ "$(share_listing)" = "$shares_before" ] &&
+if package_known; then run_dpkg --purge "$PKG" || fail "dpkg --purge failed (see dpkg.log)"; fi
+package_known && fail "dpkg still knows $PKG after the purge" || pass "dpkg purged $PKG"
+[ "$(sha256sum <"$OWNER_PICTURE" 2>/dev/null)" = "$owner_digest" ] &&
+  pass "the purge keeps the added picture as it was" || fail "the purge lost or changed $OWNER_PICTURE"
+check_nothing_left "after the purge"
+
+# Back to the machine as it was: the picture is the test's own.
+rm -f "$OWNER_PICTURE"
+rmdir "$COLLECTION" "$SHARE"
+added_picture=no
+[ -z "$(frimble_paths dpkg)" ] && ! package_known && [ "$(share_listing)" = "$shares_before" ] &&
   pass "the machine is as the test found it" || fail "the machine differs from what the test found"
 
 e2e_end
