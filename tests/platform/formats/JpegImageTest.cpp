@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Corpus(const char* name) { return SharedCorpus(std::string("jpeg/") + name); }
+std::string Corpus(const char* name) { return CorpusFile(std::string("jpeg/") + name); }
 
 // A progressive JPEG (SOF2) that ImageMagick makes from a colour picture drawn here; its path in folder.
 std::string ProgressiveJpeg(const QTemporaryDir& folder)
