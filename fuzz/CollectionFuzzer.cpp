@@ -2,6 +2,7 @@
 // or changed, every entry names an existing ".rzz" entry of the folder, and the splash comes first.
 #include "platform/FileSystem.h"
 #include "store/ImageList.h"
+#include "TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,8 +61,7 @@ bool EndsWithRzz(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    char pattern[] = "/tmp/frimble-fuzz-names-XXXXXX";
-    const std::string folder = std::string(::mkdtemp(pattern)) + "/";
+    const std::string folder = TemporaryFolder() + "/";
     int serial = 0;
     for (const std::string& name : NamesFrom(data, size)) {
         std::error_code taken;  // the input may name the same entry twice: the first one stands

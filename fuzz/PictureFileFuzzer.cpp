@@ -5,8 +5,10 @@
 #include "platform/Image.h"
 #include "platform/Application.h"
 #include "store/PictureFile.h"
+#include "TemporaryFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -23,8 +25,7 @@ struct Harness {
         application = std::make_unique<TApplication>(argc, argv);
         form = std::make_unique<TForm>();
         view = std::make_unique<TImage>(form.get());
-        char pattern[] = "/tmp/frimble-fuzz-XXXXXX";
-        folder = ::mkdtemp(pattern);
+        folder = TemporaryFolder();
         path = folder + "/picture.rzz";
     }
     int argc = 1;
@@ -39,6 +40,13 @@ struct Harness {
 
 Harness* harness = nullptr;
 
+// The run's folder goes when the fuzzer exits at the end of its time.
+void RemoveFolder()
+{
+    if (harness != nullptr)
+        std::filesystem::remove_all(harness->folder);
+}
+
 std::vector<std::uint8_t> Contents(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -50,6 +58,7 @@ std::vector<std::uint8_t> Contents(const std::string& path)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     harness = new Harness();  // lives for the whole run, like the program's window
+    std::atexit(RemoveFolder);
     return 0;
 }
 

@@ -81,7 +81,17 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext)
     return path.substr(0, dot) + ext;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+namespace {
+
+[[noreturn]] void RaiseTooLarge(const std::string& path, std::uint64_t size, std::uint64_t maxBytes)
+{
+    throw EInOutError(path + ": cannot read: too large (" + std::to_string(size) + " bytes, at most " +
+                      std::to_string(maxBytes) + ")");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes)
 {
     // O_NONBLOCK keeps a pipe of that name from waiting for a writer; regular files ignore it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -94,9 +104,15 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
         ::close(fd);
         throw EInOutError(path + ": cannot read: " + (directory ? std::strerror(EISDIR) : "not a regular file"));
     }
+    // Checked before anything is allocated or read: a sparse file of terabytes costs nothing.
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        RaiseTooLarge(path, size, maxBytes);
+    }
     std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (size > 0)
+        bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -109,6 +125,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
         }
         if (got == 0)
             break;
+        if (static_cast<std::uint64_t>(got) > maxBytes - bytes.size()) {
+            // The file grew while it was read.
+            const std::uint64_t seen = bytes.size() + static_cast<std::uint64_t>(got);
+            ::close(fd);
+            RaiseTooLarge(path, seen, maxBytes);
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     ::close(fd);

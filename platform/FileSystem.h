@@ -28,8 +28,15 @@ std::string ExtractFileExt(const std::string& path);
 // dot gets ext appended.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
-// The whole content of a file. Raises EInOutError "<path>: <what failed>: <reason>".
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The most ReadWholeFile reads by default: 80 MiB. An A3 page at 600 dpi (70 megapixels) fits in it
+// even stored uncompressed at one byte a pixel, and the largest picture the readers take (2^28
+// pixels) at two and a half bits a pixel; a colouring page takes a few megabytes.
+inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{80} << 20;
+
+// The whole content of a file of at most maxBytes. Raises EInOutError "<path>: <what failed>:
+// <reason>"; a larger file is refused before any of it is read ("<path>: cannot read: too large (N
+// bytes, at most M)").
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
 
 // Renames from to to, failing (false, errno kept) rather than replacing an existing file of the target
 // name, also on file systems that refuse renameat2's RENAME_NOREPLACE.

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,11 @@
 namespace {
 
 // A progressive file of a few hundred bytes can declare thousands of scans, each one a pass over the
-// whole picture; no encoder needs anywhere near this many.
-constexpr int kMaxScans = 1000;
+// whole picture's coefficients. Encoders write about ten; a file may have at most kMaxScans, and
+// fewer when the picture is so large that its scans would pass over more than kMaxScanBlocks blocks
+// of 8 x 8 samples in all (a large colour page has about 1.6 million).
+constexpr int kMaxScans = 100;
+constexpr std::uint64_t kMaxScanBlocks = 100'000'000;
 
 struct TJpegErrors {
     jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to the whole
@@ -40,6 +44,8 @@ struct TJpegJob {
     bool cmyk;     // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
     bool inverted; // CMYK stored inverted, as Adobe's applications write it
     bool greyTrial;  // colour stored as YCbCr in one scan: decoded in the hope that every pixel is grey
+    int maxScans;    // the most scans this picture may have
+    std::uint64_t coefficientBytes;  // what a file of several scans keeps of the whole picture
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr common)
@@ -76,9 +82,10 @@ void OnJpegMessage(j_common_ptr common, int level)
 void OnJpegProgress(j_common_ptr common)
 {
     auto* decoder = reinterpret_cast<j_decompress_ptr>(common);
-    if (decoder->input_scan_number > kMaxScans) {
+    auto* job = reinterpret_cast<TJpegJob*>(decoder);  // the decoder is the job's first member
+    if (decoder->input_scan_number > job->maxScans) {
         auto* errors = reinterpret_cast<TJpegErrors*>(common->err);
-        std::snprintf(errors->error, sizeof errors->error, "more than %d scans", kMaxScans);
+        std::snprintf(errors->error, sizeof errors->error, "more than %d scans", job->maxScans);
         std::longjmp(errors->jump, 1);
     }
 }
@@ -100,6 +107,19 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
     decoder->progress = &job->progress;
     jpeg_mem_src(decoder, data, size);
     jpeg_read_header(decoder, TRUE);
+
+    // A file of several scans (progressive, or sequential with its components apart) is decoded
+    // into a buffer of every block's coefficients, 128 bytes a block, before any row comes out.
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < decoder->num_components; ++c) {
+        const jpeg_component_info& component = decoder->comp_info[c];
+        const auto roundUp = [](std::uint64_t n, std::uint64_t step) { return (n + step - 1) / step * step; };
+        blocks += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
+                  roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
+    }
+    job->coefficientBytes = jpeg_has_multiple_scans(decoder) ? blocks * sizeof(JBLOCK) : 0;
+    job->maxScans = static_cast<int>(std::clamp<std::uint64_t>(kMaxScanBlocks / std::max<std::uint64_t>(blocks, 1), 1,
+                                                                kMaxScans));
 
     switch (decoder->jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -294,6 +314,16 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 
     const int width = static_cast<int>(job.decoder.image_width);
     const int height = static_cast<int>(job.decoder.image_height);
+    // The largest the picture may come out as (a grey trial may turn to colour), its row buffers and
+    // the coefficients; libjpeg's own allocations are held to what is left, so that a file that
+    // asks for more than was reckoned here fails rather than takes it.
+    const bool greyOut = job.decoder.out_color_space == JCS_GRAYSCALE;
+    const std::uint64_t pixelBytes =
+        PictureBytes(job.decoder.image_width, job.decoder.image_height,
+                     greyOut ? QImage::Format_Grayscale8 : QImage::Format_RGB888) +
+        std::uint64_t{16} * 4 * job.decoder.image_width;
+    CheckDecodeMemory("JPEG", job.decoder.image_width, job.decoder.image_height, pixelBytes + job.coefficientBytes);
+    job.decoder.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes - pixelBytes);
     if (job.greyTrial) {
         QImage grey = AllocatePicture("JPEG", width, height, QImage::Format_Grayscale8);
         std::vector<JSAMPLE> strip(std::size_t{16} * 4 * static_cast<std::size_t>(width));

@@ -16,6 +16,23 @@ void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t hei
                               " a side and " + std::to_string(kMaxPicturePixels) + " in all)");
 }
 
+void CheckDecodeMemory(const char* format, std::uint64_t width, std::uint64_t height, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMegabyte = 1000 * 1000;
+    if (bytes > kMaxDecodeBytes)
+        throw EInvalidGraphic(std::string(format) + ": picture too large to decode: " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels need " +
+                              std::to_string((bytes + kMegabyte - 1) / kMegabyte) + " MB (at most " +
+                              std::to_string(kMaxDecodeBytes / kMegabyte) + " MB)");
+}
+
+std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height, QImage::Format layout)
+{
+    const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(QImage::toPixelFormat(layout).bitsPerPixel());
+    const std::uint64_t bytesPerLine = (width * bitsPerPixel + 31) / 32 * 4;  // Qt aligns rows to 4 bytes
+    return bytesPerLine * height;
+}
+
 QImage AllocatePicture(const char* format, int width, int height, QImage::Format layout)
 {
     QImage image = NewPixelImage(width, height, layout);

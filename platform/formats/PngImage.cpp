@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -50,12 +51,34 @@ struct TPngJob {
     int colourCount;  // entries used in colours for the indexed layouts
     TPngColour colours[256];
 
+    bool interlaced;
+
+    // Set by ReadPngPixels.
+    bool readingRows;       // the header is read and the rows are being decoded
+    bool imageComplete;     // every row is decoded: libpng was stopped at its next read
+    std::size_t imageEnd;   // the offset libpng had reached when it was stopped
+
     char error[256];  // the library's message when a step fails
 };
+
+// Whether libpng has decoded the last row of the last pass.
+bool PastLastRow(png_structp png, const TPngJob* job)
+{
+    if (job->interlaced)
+        return png_get_current_pass_number(png) >= 7;
+    return png_get_current_row_number(png) >= job->height;
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, std::size_t length)
 {
     auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
+    // Once the last row is out, libpng would inflate whatever compressed data follows it only to
+    // throw it away: gigabytes of zeros cost a few megabytes of file. The read stops here instead.
+    if (job->readingRows && PastLastRow(png, job)) {
+        job->imageComplete = true;
+        job->imageEnd = job->offset;
+        png_error(png, "image complete");
+    }
     if (length > job->size - job->offset)
         png_error(png, "unexpected end of file");
     std::memcpy(out, job->data + job->offset, length);
@@ -110,7 +133,9 @@ bool ReadPngHeader(TPngJob* job)
 
     int bitDepth = 0;
     int colourType = 0;
-    png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    job->interlaced = interlace != PNG_INTERLACE_NONE;
 
     png_bytep transparentAlpha = nullptr;
     int transparentCount = 0;
@@ -178,22 +203,61 @@ bool ReadPngHeader(TPngJob* job)
     return true;
 }
 
-// Decodes every row (all passes when interlaced) into rows, then reads to IEND so that a damaged
-// or missing end of the file is noticed. rowBytes is the room each row has.
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walks the chunks from the signature to IEND without reading what they hold, so that a file cut
+// short after its image data is still noticed. The chunk libpng was reading when the image was
+// complete has its CRC checked, as libpng would have checked it; the chunks after it are not read.
+bool CheckPngEnd(TPngJob* job)
+{
+    std::size_t at = 8;
+    for (;;) {
+        if (job->size - at < 12) {
+            std::snprintf(job->error, sizeof job->error, "unexpected end of file");
+            return false;
+        }
+        const std::uint32_t length = BigEndian32(job->data + at);
+        if (length > job->size - at - 12) {
+            std::snprintf(job->error, sizeof job->error, "unexpected end of file");
+            return false;
+        }
+        const std::uint8_t* type = job->data + at + 4;
+        const std::size_t end = at + 12 + length;
+        if (at < job->imageEnd && job->imageEnd <= end) {
+            const auto crc = static_cast<std::uint32_t>(crc32(0, type, length + 4));
+            if (crc != BigEndian32(job->data + end - 4)) {
+                std::snprintf(job->error, sizeof job->error, "%.4s: CRC error", reinterpret_cast<const char*>(type));
+                return false;
+            }
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+        at = end;
+    }
+}
+
+// Decodes every row (all passes when interlaced) into rows, then makes sure that the file goes on to
+// IEND. rowBytes is the room each row has.
 bool ReadPngPixels(TPngJob* job, png_bytepp rows, std::size_t rowBytes)
 {
     png_structp png = job->png;
     png_infop info = job->info;
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return job->imageComplete && CheckPngEnd(job);
 
     png_read_update_info(png, info);
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != job->channels ||
         png_get_rowbytes(png, info) > rowBytes)
         png_error(png, "decoded rows do not have the layout chosen for them");
+    job->readingRows = true;
     png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    return true;
+    // libpng reads at least the CRC of the chunk the image ends in after the last row, and is stopped
+    // there; should it ever not, the file is checked from where it stands.
+    job->imageEnd = job->offset;
+    return CheckPngEnd(job);
 }
 
 // Destroys libpng's structs on every path out of LoadFromBytes.
@@ -236,6 +300,9 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
         throw EInvalidGraphic(std::string("PNG: cannot read the header: ") + job.error);
 
     CheckPictureSize("PNG", job.width, job.height);
+    // libpng's own row buffers are a few rows at most; the pixels and the row pointers are the rest.
+    CheckDecodeMemory("PNG", job.width, job.height,
+                      PictureBytes(job.width, job.height, QtFormat(job.layout)) + job.height * sizeof(png_bytep));
 
     const int width = static_cast<int>(job.width);
     const int height = static_cast<int>(job.height);

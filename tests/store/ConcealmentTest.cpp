@@ -1,5 +1,6 @@
 // The concealment of bytes 1 to 10, on a file in place and on a copy in memory.
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
 #include "store/Concealment.h"
@@ -102,14 +103,22 @@ TEST(Concealment, FolderIsQuietlyLeftAlone)
 
 TEST(Concealment, ReadOnlyFileIsQuietlyLeftAlone)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write to a read-only file";
     ScratchFolder folder;
     const std::string path = folder.Path() + "locked.rzz";
     const Bytes original = CountingBytes(40);
     WriteFile(path, original);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_NO_THROW(ToggleConcealment(path));
+    OpenToEveryone(folder.Path());
+    // Root may write to a read-only file: the toggle runs as an ordinary user.
+    const int thrown = RunUnprivileged([&] {
+        try {
+            ToggleConcealment(path);
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    });
+    EXPECT_EQ(thrown, 0);
     EXPECT_EQ(ReadFile(path), original);
 }
 

@@ -2,14 +2,18 @@
 // attribute mask, the rename that never replaces, and where the data folder is.
 #include "RenameRefusal.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "store/ImageList.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +103,14 @@ TEST_F(DirectorySearchTest, MaskWithoutDirectoryOrHiddenKeepsThoseOut)
 
 TEST_F(DirectorySearchTest, ReadOnlyFileIsMarkedAndStillListed)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "every file is writable for root";
     ASSERT_EQ(::chmod((folder.Path() + "plain.rzz").c_str(), 0444), 0);
-    const std::map<std::string, int> found = Search("plain.rzz", faArchive);
-    ASSERT_EQ(found.count("plain.rzz"), 1U);
-    EXPECT_EQ(found.at("plain.rzz"), faArchive | faReadOnly);
+    OpenToEveryone(folder.Path());
+    // Every file is writable for root: the search runs as an ordinary user.
+    const int attributes = RunUnprivileged([&] {
+        const std::map<std::string, int> found = Search("plain.rzz", faArchive);
+        return found.count("plain.rzz") == 1 ? found.at("plain.rzz") : 0x7f;
+    });
+    EXPECT_EQ(attributes, faArchive | faReadOnly);
 }
 
 TEST_F(DirectorySearchTest, EntriesComeInTheDirectorysOwnOrder)
@@ -194,6 +200,65 @@ INSTANTIATE_TEST_SUITE_P(Paths, RenameFileNoReplaceTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& path) {
                              return path.param ? std::string("LinkThenUnlink") : std::string("RenameAt2");
                          });
+
+long PeakResidentKb()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Sparse files: they take no room on the disc, but reading one whole would take all of its size.
+struct OversizedCase {
+    const char* title;
+    std::uint64_t size;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* out) { *out << c.title; }
+
+class OversizedFileTest : public ::testing::TestWithParam<OversizedCase> {};
+
+TEST_P(OversizedFileTest, IsRefusedBeforeAnyOfItIsRead)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "big.rzz";
+    WriteFile(path, {});
+    if (::truncate(path.c_str(), static_cast<off_t>(GetParam().size)) != 0)
+        GTEST_SKIP() << "this file system cannot hold a file of " << GetParam().size << " bytes";
+    const long before = PeakResidentKb();
+    try {
+        ReadWholeFile(path);
+        ADD_FAILURE() << "a file of " << GetParam().size << " bytes was read";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": cannot read: too large (" + std::to_string(GetParam().size) +
+                                             " bytes, at most " + std::to_string(kMaxWholeFileBytes) + ")");
+    }
+    EXPECT_LT(PeakResidentKb() - before, 16 * 1024) << "kilobytes taken while refusing the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest, ::testing::Values(
+    OversizedCase{"OneByteOverTheCap", kMaxWholeFileBytes + 1},
+    OversizedCase{"FourGigabytes", std::uint64_t{4} << 30},
+    OversizedCase{"TenTerabytes", std::uint64_t{10} << 40}),
+    [](const auto& entry) { return std::string(entry.param.title); });
+
+TEST(ReadWholeFile, ReadsAFileOfExactlyTheCapAndRefusesOneByteMore)
+{
+    ScratchFolder folder;
+    const Bytes content = CountingBytes(300);
+    WriteFile(folder.Path() + "at.rzz", content);
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "at.rzz", 300), content);
+    EXPECT_THROW(ReadWholeFile(folder.Path() + "at.rzz", 299), EInOutError);
+}
+
+TEST(ReadWholeFile, CapKeepsTheLargestRealPageAndTheSampleCollection)
+{
+    // An A3 page at 600 dpi, one byte a pixel, stored with no compression at all: its rows with their
+    // filter bytes, and room for the PNG's chunks.
+    EXPECT_GE(kMaxWholeFileBytes, std::uint64_t{7017} * 9933 + 65536);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+        EXPECT_LE(entry.file_size(), kMaxWholeFileBytes) << entry.path();
+}
 
 TEST(DataFolder, IsTheFolderDataBesideTheExecutable)
 {

@@ -1,6 +1,7 @@
 // Reading one concealed picture file into a picture control: what the control holds afterwards,
 // its transparent display, the error raised, and the data folder left exactly as it was.
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -106,8 +107,6 @@ class ReadPictureFileTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadPictureFileTest, HoldsTheRightPictureAndLeavesTheFolderAsItWas)
 {
     const ReadCase& c = GetParam();
-    if (c.needsUnprivilegedUser && geteuid() == 0)
-        GTEST_SKIP() << "root can read a file without read permission";
     ScratchFolder scratch;
     const std::string P = c.make(scratch.Path());
     const std::string folder = ExtractFilePath(P);
@@ -117,6 +116,26 @@ TEST_P(ReadPictureFileTest, HoldsTheRightPictureAndLeavesTheFolderAsItWas)
     TImage view(&form);
     view.Picture().Assign(TStandIn(kPreviousWidth, kPreviousHeight));
     view.SetTransparent(c.transparentBefore);
+
+    if (c.needsUnprivilegedUser) {
+        // Root reads files whatever their permissions say: the read runs as an ordinary user, who
+        // must be left with the previous picture and no error.
+        OpenToEveryone(scratch.Path());
+        const int outcome = RunUnprivileged([&] {
+            try {
+                ReadPictureFile(P, view);
+            } catch (...) {
+                return 1;
+            }
+            const bool kept = view.Picture().Graphic() != nullptr &&
+                              std::string(view.Picture().Graphic()->FormatName()) == "stand-in" &&
+                              view.Picture().Width() == kPreviousWidth && view.Picture().Height() == kPreviousHeight;
+            return kept && view.Transparent() == c.transparentAfter ? 0 : 2;
+        });
+        EXPECT_EQ(outcome, 0) << "1: an error was raised, 2: the view changed";
+        EXPECT_EQ(Snapshot(folder), before);
+        return;
+    }
 
     if (c.raisesReadBeyondEnd) {
         try {

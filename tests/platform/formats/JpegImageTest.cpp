@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Corpus(const char* name) { return SharedCorpus(std::string("jpeg/") + name); }
+std::string Corpus(const char* name) { return CorpusFile(std::string("jpeg/") + name); }
 
 // A progressive JPEG (SOF2) that ImageMagick makes from a colour picture drawn here; its path in folder.
 std::string ProgressiveJpeg(const QTemporaryDir& folder)
@@ -305,28 +305,52 @@ std::size_t ScanEnd(const TBytes& file, std::size_t from)
     return file.size();
 }
 
-// A progressive file that repeats its first scan over and over: each repetition is a pass over the
-// whole picture, so a few hundred kilobytes could keep the decoder busy for minutes.
-TEST(JpegScans, EndlessProgressionIsCutShort)
+int ScanCount(const TBytes& file)
+{
+    int scans = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        scans += file[i] == 0xff && file[i + 1] == 0xda;  // entropy data stuffs every 0xff with a 0x00
+    return scans;
+}
+
+// The progressive file with its first scan repeated until it has `scans` in all.
+TBytes WithScans(int scans)
 {
     QTemporaryDir folder;
     TBytes file = ReadBytes(ProgressiveJpeg(folder));
-    ASSERT_NE(FindJpegMarker(file, 0xc2), kNotFound) << "not progressive";
+    EXPECT_NE(FindJpegMarker(file, 0xc2), kNotFound) << "not progressive";
     const std::size_t scan = FindJpegMarker(file, 0xda);
     const TBytes firstScan(file.begin() + static_cast<std::ptrdiff_t>(scan),
                            file.begin() + static_cast<std::ptrdiff_t>(ScanEnd(file, ScanData(file))));
     TBytes repeated;
-    for (int i = 0; i < 1200; ++i)
+    for (int i = ScanCount(file); i < scans; ++i)
         repeated.insert(repeated.end(), firstScan.begin(), firstScan.end());
     file.insert(file.end() - 2, repeated.begin(), repeated.end());
+    EXPECT_EQ(ScanCount(file), scans);
+    return file;
+}
 
-    TJpegImage picture;
-    try {
-        picture.LoadFromBytes(file);
-        ADD_FAILURE() << "1200 repeated scans were decoded";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_NE(std::string(e.what()).find("more than 1000 scans"), std::string::npos) << e.what();
+// A progressive file that repeats its first scan over and over: each repetition is a pass over the
+// whole picture, so a few hundred kilobytes could keep the decoder busy for minutes.
+TEST(JpegScans, EndlessProgressionIsCutShort)
+{
+    for (const int scans : {101, 1200}) {
+        TJpegImage picture;
+        try {
+            picture.LoadFromBytes(WithScans(scans));
+            ADD_FAILURE() << scans << " scans were decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find("more than 100 scans"), std::string::npos) << e.what();
+        }
     }
+}
+
+TEST(JpegScans, HundredScansStillShow)
+{
+    TJpegImage picture;
+    ASSERT_NO_THROW(picture.LoadFromBytes(WithScans(100)));
+    EXPECT_EQ(picture.Width(), 61);
+    EXPECT_EQ(picture.Height(), 45);
 }
 
 class DamagedJpeg : public ::testing::TestWithParam<TJpegDamage> {};

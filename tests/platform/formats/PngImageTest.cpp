@@ -18,8 +18,8 @@ namespace {
 
 std::vector<std::string> PngSuiteFiles()
 {
-    std::vector<std::string> files = FilesIn(SharedCorpus("png/pngsuite"), ".png");
-    const std::vector<std::string> interlaced = FilesIn(SharedCorpus("png/pngsuite/interlaced"), ".png");
+    std::vector<std::string> files = FilesIn(CorpusFile("png/pngsuite"), ".png");
+    const std::vector<std::string> interlaced = FilesIn(CorpusFile("png/pngsuite/interlaced"), ".png");
     files.insert(files.end(), interlaced.begin(), interlaced.end());
     return files;
 }
@@ -27,8 +27,8 @@ std::vector<std::string> PngSuiteFiles()
 // libpng's own test pictures: every colour type and depth with gamma, sRGB and tRNS variants.
 std::vector<std::string> LibpngTestFiles()
 {
-    std::vector<std::string> files = FilesIn(SharedCorpus("png/testpngs"), ".png");
-    const std::vector<std::string> more = FilesIn(SharedCorpus("png/testpngs/png-3"), ".png");
+    std::vector<std::string> files = FilesIn(CorpusFile("png/testpngs"), ".png");
+    const std::vector<std::string> more = FilesIn(CorpusFile("png/testpngs/png-3"), ".png");
     files.insert(files.end(), more.begin(), more.end());
     return files;
 }
@@ -100,7 +100,7 @@ TEST_P(ShortPalettes, DecodeWithTheMissingEntriesBlack)
     EXPECT_TRUE(strayIndexSeen) << "the fixture no longer shows the fault";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ShortPalettes, ::testing::ValuesIn(FilesIn(SharedCorpus("png/testpngs/badpal"), ".png")),
+INSTANTIATE_TEST_SUITE_P(Corpus, ShortPalettes, ::testing::ValuesIn(FilesIn(CorpusFile("png/testpngs/badpal"), ".png")),
                          [](const auto& entry) { return TestNameOf(entry.param); });
 
 // ---- crashers ---------------------------------------------------------------------------------------
@@ -120,7 +120,7 @@ TEST_P(PngCrashers, DecodeOrRaiseWithoutHarm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PngCrashers, ::testing::ValuesIn(FilesIn(SharedCorpus("png/testpngs/crashers"), ".png")),
+INSTANTIATE_TEST_SUITE_P(Corpus, PngCrashers, ::testing::ValuesIn(FilesIn(CorpusFile("png/testpngs/crashers"), ".png")),
                          [](const auto& entry) { return TestNameOf(entry.param); });
 
 // ---- pictures written sample by sample --------------------------------------------------------------

@@ -14,16 +14,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
-std::string SharedCorpus(const std::string& relative)
+std::string CorpusFile(const std::string& relative)
 {
-    return std::string(FRIMBLE_SHARED_DIR) + "/corpus/" + relative;
+    return std::string(FRIMBLE_SOURCE_DIR) + "/tests/corpus/" + relative;
 }
 
 TBytes ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot open " << path;
+    // Thrown, not a failed expectation: the test stops here with the message instead of going on
+    // with no bytes.
+    if (!in.good())
+        throw std::runtime_error("missing fixture: cannot open " + path);
     return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -45,6 +49,9 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
             paths.push_back(entry.path().string());
     }
     std::sort(paths.begin(), paths.end());
+    // A missing or emptied folder still makes one case, which fails on reading it.
+    if (paths.empty())
+        paths.push_back(folder + "/no-files-ending-in" + suffix);
     return paths;
 }
 

@@ -1,4 +1,4 @@
-// Fixtures for the picture readers' tests: files of the shared corpus, pictures made on the spot by
+// Fixtures for the picture readers' tests: files of the corpus in tests/corpus, pictures made on the spot by
 // ImageMagick or written byte by byte (PNG chunks, GIF records, a DC-only JPEG), and pixel comparisons.
 // Nothing here decodes: decoding is left to the readers under test and to ImageMagick as a reference.
 #pragma once
@@ -17,10 +17,12 @@
 using TBytes = std::vector<std::uint8_t>;
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-std::string SharedCorpus(const std::string& relative);  // a path under the shared corpus folder
+std::string CorpusFile(const std::string& relative);  // a path under tests/corpus
+// A file's bytes; a file that cannot be opened fails the test with its name (an exception).
 TBytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const TBytes& bytes);
-// The regular files of a folder whose names end in suffix, sorted, as full paths.
+// The regular files of a folder whose names end in suffix, sorted, as full paths. When there are none
+// (the folder is missing), one path that does not exist, so that the test made of it fails.
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
 // A name fit for a gtest parameter: letters and digits, the rest as '_'.
 std::string TestNameOf(const std::string& path);
