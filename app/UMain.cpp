@@ -52,6 +52,7 @@ TForm1::TForm1(std::optional<std::string> dataFolder)
     Image1.SetAlignClient(true);
     Image1.SetStretch(true);
     Image1.Picture().LoadFromResource(":/assets/background.jpg");
+    Image1.SetDoubleSizeResource(":/assets/background@2x.jpg");
 
     SetUpButton(btnPrint, "Print this one!", 255, 40);
     SetUpButton(btnExit, "Exit", 129, 40);
@@ -73,6 +74,7 @@ TForm1::TForm1(std::optional<std::string> dataFolder)
     imgSplash.SetTransparent(true);
     imgSplash.SetStretch(false);
     imgSplash.Picture().LoadFromResource(":/assets/logo.gif");
+    imgSplash.SetDoubleSizeResource(":/assets/logo@2x.gif");
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnResize = [this](TObject* Sender) { FormResize(Sender); };

@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    application.SetDesktopFileName("frimble-colouring-pictures");
     application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png",
                          ":/assets/icon-48.png", ":/assets/icon-64.png", ":/assets/icon-128.png",
                          ":/assets/icon-256.png"});

@@ -225,11 +225,13 @@ void PaintScallopBorder(QPainter& painter)
 
 }  // namespace
 
-QImage DrawBackground()
+QImage DrawBackground(int scale)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    // The same drawing on a finer grid: every coordinate below is in pixels of the 1x artwork.
+    QImage image(kWidth * scale, kHeight * scale, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     PaintSky(painter);
     PaintRainbow(painter);
     PaintStars(painter);

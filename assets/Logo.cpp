@@ -125,12 +125,14 @@ void PaintName(QPainter& painter)
 
 }  // namespace
 
-QImage DrawLogo()
+QImage DrawLogo(int scale)
 {
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    // The same drawing on a finer grid: every coordinate below is in pixels of the 1x artwork.
+    QImage image(kWidth * scale, kHeight * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     PaintSwoosh(painter);
     PaintCrayon(painter);
     PaintName(painter);

@@ -1,6 +1,8 @@
 // draw_assets: draws the program's artworks and writes them into a folder:
-//   background.jpg   the window background, 1600 x 1000, JPEG quality 85
-//   logo.gif         the logo, 225 x 193, one transparent palette index
+//   background.jpg     the window background, 1600 x 1000, JPEG quality 85
+//   logo.gif           the logo, 225 x 193, one transparent palette index
+//   background@2x.jpg  the same two drawn at twice the size, for screens of two device pixels
+//   logo@2x.gif        per pixel
 //   icon-N.png       the icon at 16, 24, 32, 48, 64, 128 and 256 pixels, with alpha
 //
 // The committed files in assets/ are made with
@@ -114,8 +116,10 @@ int main(int argc, char** argv)
 
     try {
         std::filesystem::create_directories(out);
-        WriteFile(out / "background.jpg", Encode(DrawBackground(), "jpeg", kJpegQuality));
-        WriteFile(out / "logo.gif", EncodeLogo(DrawLogo()));
+        WriteFile(out / "background.jpg", Encode(DrawBackground(1), "jpeg", kJpegQuality));
+        WriteFile(out / "logo.gif", EncodeLogo(DrawLogo(1)));
+        WriteFile(out / "background@2x.jpg", Encode(DrawBackground(2), "jpeg", kJpegQuality));
+        WriteFile(out / "logo@2x.gif", EncodeLogo(DrawLogo(2)));
         for (const int size : std::array{16, 24, 32, 48, 64, 128, 256})
             WriteFile(out / ("icon-" + std::to_string(size) + ".png"), Encode(DrawIcon(size), "png", -1));
     } catch (const std::exception& error) {

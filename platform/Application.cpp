@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
@@ -42,6 +43,14 @@ std::string TApplication::Title() const { return QApplication::applicationDispla
 void TApplication::SetTitle(const std::string& title)
 {
     QApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::SetDesktopFileName(const std::string& name)
+{
+    const QString entry = QString::fromStdString(name);
+    QGuiApplication::setDesktopFileName(entry);
+    // On X the window's class is the application's name, read when its first window is made.
+    QCoreApplication::setApplicationName(entry);
 }
 
 void TApplication::SetIcon(const std::vector<std::string>& resourceNames)

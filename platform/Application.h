@@ -23,6 +23,11 @@ public:
     std::string Title() const;
     void SetTitle(const std::string& title);
 
+    // The name of the program's menu entry, without ".desktop". Desktop shells match a window to its
+    // entry (and icon) by it: it becomes the Wayland app_id and the class of the X11 WM_CLASS. Set
+    // before the first window is created.
+    void SetDesktopFileName(const std::string& name);
+
     // The program's icon, from PNG resources of several sizes (":/assets/icon-16.png" ...).
     void SetIcon(const std::vector<std::string>& resourceNames);
 

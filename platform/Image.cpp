@@ -5,13 +5,22 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+#include <exception>
+
 namespace {
 
 constexpr const char* kAlignClient = "frimbleAlignClient";
 
+// The control's size in device pixels at ratio, fractional ratios included.
+QSize DeviceSize(QSize logical, qreal ratio)
+{
+    return {static_cast<int>(std::lround(logical.width() * ratio)), static_cast<int>(std::lround(logical.height() * ratio))};
+}
+
 class TImageWidget : public QWidget {
 public:
-    explicit TImageWidget(const TImage& image) : image_(image) {}
+    explicit TImageWidget(TImage& image) : image_(image) {}
 
     void PictureChanged()
     {
@@ -22,41 +31,115 @@ public:
         update();
     }
 
+    // The double-size drawing, decoded the first time a screen needs it. A resource that does not
+    // decode leaves the picture itself in use.
+    void LoadDoubleSize(const std::string& resource)
+    {
+        doubleSizeResource_ = resource;
+        shrunk_ = QImage();
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (!image_.Transparent() && parentWidget() != nullptr && !CoversOpaquely())
-            painter.fillRect(rect(), parentWidget()->palette().window());
+        // Device pixels per pixel of what is painted on: the window's backing store on screen, or an
+        // image of any ratio when the control is rendered off screen. The widget's own ratio knows
+        // only the first, the painter's device transform (a scale, never a rotation here) both.
+        const qreal ratio = painter.deviceTransform().m11();
+        const QImage* pixels = PixelsFor(ratio);
+        if (pixels == nullptr)
+            return;  // nothing of its own: the parent shows
         const TGraphic* graphic = image_.Picture().Graphic();
-        if (graphic == nullptr || graphic->Empty())
-            return;
-        const QImage& pixels = graphic->Pixels();
-        if (!image_.Stretch() || pixels.size() == size()) {
-            painter.drawImage(0, 0, pixels);  // cut off at the control's edges
+        if (!image_.Stretch()) {
+            DrawAtNaturalSize(painter, *pixels, graphic->Width(), ratio);
             return;
         }
-        if (shrunk_.size() != size())
-            shrunk_ = Shrink(pixels, size());
-        if (!shrunk_.isNull()) {
-            painter.drawImage(0, 0, shrunk_);
-            return;
+        if (ratio == 1.0) {
+            // One device pixel per pixel: the picture's pixels go straight to the screen.
+            if (pixels->size() == size()) {
+                painter.drawImage(0, 0, *pixels);
+                return;
+            }
+            if (shrunk_.size() != size() || shrunkFrom_ != pixels->cacheKey())
+                Rerender(*pixels, size(), ratio);
+            if (!shrunk_.isNull()) {
+                painter.drawImage(0, 0, shrunk_);
+                return;
+            }
+        } else {
+            // Rendered at the control's size in device pixels and painted 1:1, so that neither the
+            // picture's lines nor the shrink's work are doubled by the screen's scaling.
+            const QSize device = DeviceSize(size(), ratio);
+            if (shrunk_.size() != device || shrunk_.devicePixelRatio() != ratio || shrunkFrom_ != pixels->cacheKey())
+                Rerender(*pixels, device, ratio);
+            if (!shrunk_.isNull()) {
+                painter.drawImage(QPointF(0, 0), shrunk_);
+                return;
+            }
         }
         // Enlarging (the background artwork on a large screen, a small picture in a large panel):
         // smoothed straight into the window, only where it is repainted, with no full-size copy kept.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(rect(), pixels);
+        painter.drawImage(rect(), *pixels);
     }
 
 private:
+    // The pixels to draw on a device of ratio: the double-size drawing above one device pixel per
+    // pixel when there is one, the picture's own otherwise; nullptr when there is nothing to draw.
+    const QImage* PixelsFor(qreal ratio)
+    {
+        const TGraphic* graphic = image_.Picture().Graphic();
+        if (graphic == nullptr || graphic->Empty())
+            return nullptr;
+        if (ratio > 1.0 && !doubleSizeResource_.empty()) {
+            const std::string resource = doubleSizeResource_;
+            doubleSizeResource_.clear();  // one attempt
+            try {
+                image_.DoubleSizePicture().LoadFromResource(resource);
+            } catch (const std::exception&) {
+                image_.DoubleSizePicture().Clear();
+            }
+        }
+        const TGraphic* doubleSize = image_.DoubleSizePicture().Graphic();
+        if (ratio > 1.0 && doubleSize != nullptr && !doubleSize->Empty())
+            return &doubleSize->Pixels();
+        return &graphic->Pixels();
+    }
+
+    // Not stretched: the natural size in pixels, so a double-size drawing covers the same area at
+    // twice the density; cut off at the control's edges.
+    void DrawAtNaturalSize(QPainter& painter, const QImage& pixels, int naturalWidth, qreal ratio)
+    {
+        if (pixels.width() == naturalWidth) {
+            painter.drawImage(0, 0, pixels);
+            return;
+        }
+        QImage dense = pixels;  // shares the pixels; only the ratio differs
+        dense.setDevicePixelRatio(static_cast<qreal>(pixels.width()) / naturalWidth);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, dense.devicePixelRatio() != ratio);
+        painter.drawImage(QPointF(0, 0), dense);
+    }
+
+    void Rerender(const QImage& pixels, QSize device, qreal ratio)
+    {
+        shrunk_ = Shrink(pixels, device);
+        if (!shrunk_.isNull() && ratio != 1.0)
+            shrunk_.setDevicePixelRatio(ratio);
+        shrunkFrom_ = pixels.cacheKey();
+    }
+
     bool CoversOpaquely() const
     {
         const TGraphic* graphic = image_.Picture().Graphic();
         return image_.Stretch() && graphic != nullptr && !graphic->Empty() && !graphic->Pixels().hasAlphaChannel();
     }
 
-    const TImage& image_;
-    QImage shrunk_;  // the picture shrunk to the control's size, kept until the size or the picture changes
+    TImage& image_;
+    std::string doubleSizeResource_;  // to decode when first needed; empty once tried
+    QImage shrunk_;  // the picture shrunk to the control's device size, kept until that or the picture changes
+    qint64 shrunkFrom_ = 0;  // which pixels shrunk_ was made from
 };
 
 TImageWidget& WidgetOf(const TControl& control) { return *static_cast<TImageWidget*>(control.Widget()); }
@@ -65,7 +148,12 @@ TImageWidget& WidgetOf(const TControl& control) { return *static_cast<TImageWidg
 
 TImage::TImage(TControl* parent) : TControl(new TImageWidget(*this), parent)
 {
-    picture_.OnChange = [this] { WidgetOf(*this).PictureChanged(); };
+    picture_.OnChange = [this] {
+        // A double-size drawing belongs to the picture it was given with.
+        doubleSize_.Clear();
+        WidgetOf(*this).LoadDoubleSize({});
+        WidgetOf(*this).PictureChanged();
+    };
 }
 
 TImage::~TImage() { picture_.OnChange = nullptr; }
@@ -91,4 +179,10 @@ void TImage::SetAlignClient(bool align)
     widget->setProperty(kAlignClient, align);
     if (align && widget->parentWidget() != nullptr)
         widget->setGeometry(widget->parentWidget()->rect());
+}
+
+void TImage::SetDoubleSizeResource(const std::string& name)
+{
+    doubleSize_.Clear();
+    WidgetOf(*this).LoadDoubleSize(name);
 }

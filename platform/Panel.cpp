@@ -40,6 +40,11 @@ TPanel::TPanel(TControl* parent) : TControl(new TPanelWidget(*this), parent)
 void TPanel::SetColor(TColor color)
 {
     color_ = color;
+    // Controls inside the panel paint nothing behind their pictures; the panel's colour is also its
+    // palette's, for whatever Qt itself paints in it.
+    QPalette palette = Widget()->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    Widget()->setPalette(palette);
     Widget()->update();
 }
 

@@ -303,3 +303,92 @@ TEST(Image, UnstretchedPictureIsDrawnAtItsNaturalSizeFromTheTopLeft)
     EXPECT_EQ(shot.pixelColor(15, 8), QColor(0, 0, 255));
     EXPECT_EQ(shot.pixelColor(30, 20), QColor(255, 255, 255));  // beyond the picture: the parent shows
 }
+
+namespace {
+
+std::vector<std::uint8_t> PngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// Left half fully transparent, right half opaque red, in the layout given.
+QImage HalfTransparent(int w, int h, QImage::Format format)
+{
+    QImage image(w, h, format);
+    if (format == QImage::Format_Indexed8) {
+        image.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 0, 0)});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.scanLine(y)[x] = x < w / 2 ? 0 : 1;
+        return image;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, x < w / 2 ? QColor(0, 0, 0, 0) : QColor(200, 0, 0));
+    return image;
+}
+
+struct TBehindCase {
+    const char* name;
+    bool transparent;        // the control's transparent-display setting
+    int pictureW, pictureH;  // 0: the control holds no picture
+    QImage::Format format;
+};
+
+void PrintTo(const TBehindCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureInAPanel : public ::testing::TestWithParam<TBehindCase> {};
+
+}  // namespace
+
+// A picture control inside a white panel, on a grey form: where its picture is transparent, or
+// everywhere when it holds none, the panel's white shows, never the form's grey; its opaque parts
+// show as they are; and the panel's border stays whole.
+TEST_P(PictureInAPanel, ThePanelsColourShowsWhereThePictureIsTransparent)
+{
+    const TBehindCase& c = GetParam();
+    TForm form;
+    form.SetClientSize(300, 200);
+    TPanel panel(&form);
+    panel.SetBounds(10, 10, 200, 150);
+    panel.SetColor(clWhite);
+    panel.SetSingleBorder(true);
+    TImage image(&panel);
+    image.SetBounds(0, 0, 120, 80);  // over the panel's top-left corner and its border
+    image.SetStretch(true);
+    image.SetTransparent(c.transparent);
+    if (c.pictureW > 0)
+        image.Picture().LoadFromBytes(PngBytes(HalfTransparent(c.pictureW, c.pictureH, c.format)), "png");
+    ShowAndWait(form);
+
+    const QImage shown = Render(form);
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(240, 240, 240));  // the form itself, outside the panel
+    EXPECT_EQ(shown.pixelColor(10 + 30, 10 + 40), white);      // the picture's transparent half
+    EXPECT_EQ(shown.pixelColor(10 + 150, 10 + 100), white);    // the panel beyond the control
+    const QColor opaqueHalf = c.pictureW > 0 ? QColor(200, 0, 0) : white;
+    EXPECT_EQ(shown.pixelColor(10 + 100, 10 + 40), opaqueHalf);
+    // The border runs whole along the top and the left, under the control too, but for where an
+    // opaque picture lies over it.
+    for (int i = 1; i < 149; ++i) {
+        if (c.pictureW == 0 || i < 58 || i >= 122) {
+            ASSERT_EQ(shown.pixelColor(10 + i, 10), QColor(100, 100, 100)) << "top, " << i;
+        }
+        ASSERT_EQ(shown.pixelColor(10, 10 + i), QColor(100, 100, 100)) << "left, " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureInAPanel,
+    ::testing::Values(
+        TBehindCase{"no_picture", false, 0, 0, QImage::Format_ARGB32},
+        TBehindCase{"no_picture_transparent", true, 0, 0, QImage::Format_ARGB32},
+        TBehindCase{"rgba_as_large", false, 120, 80, QImage::Format_ARGB32},
+        TBehindCase{"rgba_as_large_transparent", true, 120, 80, QImage::Format_ARGB32},
+        TBehindCase{"rgba_shrunk", false, 360, 240, QImage::Format_ARGB32},
+        TBehindCase{"palette_index_shrunk", false, 240, 160, QImage::Format_Indexed8},
+        TBehindCase{"palette_index_enlarged_transparent", true, 60, 40, QImage::Format_Indexed8}),
+    [](const ::testing::TestParamInfo<TBehindCase>& param) { return std::string(param.param.name); });

@@ -77,6 +77,38 @@ QImage Colour(int w, int h, QImage::Format format)
     return image;
 }
 
+// The largest difference, in any channel, between shown and the exact average, in real numbers, of
+// the area of source that each of its pixels covers, with transparency weighing each colour, over
+// white.
+int LargestDifferenceFromAverage(const QImage& source, const QImage& shown)
+{
+    const int w = shown.width(), h = shown.height();
+    const double sx = double(source.width()) / w, sy = double(source.height()) / h;
+    int largest = 0;
+    for (int ty = 0; ty < h; ++ty)
+        for (int tx = 0; tx < w; ++tx) {
+            double red = 0, green = 0, blue = 0, alpha = 0, area = 0;
+            for (int y = int(ty * sy); y < source.height() && y < (ty + 1) * sy; ++y)
+                for (int x = int(tx * sx); x < source.width() && x < (tx + 1) * sx; ++x) {
+                    const double weight = (std::min(x + 1.0, (tx + 1) * sx) - std::max(double(x), tx * sx)) *
+                                          (std::min(y + 1.0, (ty + 1) * sy) - std::max(double(y), ty * sy));
+                    const QRgb p = source.pixel(x, y);
+                    const double a = qAlpha(p) / 255.0;
+                    red += qRed(p) * a * weight;
+                    green += qGreen(p) * a * weight;
+                    blue += qBlue(p) * a * weight;
+                    alpha += a * weight;
+                    area += weight;
+                }
+            const double white = 255 * (1 - alpha / area);
+            const QRgb got = shown.pixel(tx, ty);
+            largest = std::max({largest, int(std::lround(std::abs(qRed(got) - (red / area + white)))),
+                                int(std::lround(std::abs(qGreen(got) - (green / area + white)))),
+                                int(std::lround(std::abs(qBlue(got) - (blue / area + white))))});
+        }
+    return largest;
+}
+
 struct TShrinkCase {
     const char* name;
     std::function<QImage()> picture;  // what the PNG file holds
@@ -101,32 +133,8 @@ TEST_P(StretchedSmaller, EachPixelIsTheAverageOfTheAreaItCovers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     const QImage shown = image.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    // The exact average, in real numbers, of the area of the decoded picture that each pixel of the
-    // control covers, with transparency weighing each colour, over the form's white.
     const QImage& source = image.Picture().Graphic()->Pixels();
-    const double sx = double(source.width()) / c.width, sy = double(source.height()) / c.height;
-    int largest = 0;
-    for (int ty = 0; ty < c.height; ++ty)
-        for (int tx = 0; tx < c.width; ++tx) {
-            double red = 0, green = 0, blue = 0, alpha = 0, area = 0;
-            for (int y = int(ty * sy); y < source.height() && y < (ty + 1) * sy; ++y)
-                for (int x = int(tx * sx); x < source.width() && x < (tx + 1) * sx; ++x) {
-                    const double w = (std::min(x + 1.0, (tx + 1) * sx) - std::max(double(x), tx * sx)) *
-                                     (std::min(y + 1.0, (ty + 1) * sy) - std::max(double(y), ty * sy));
-                    const QRgb p = source.pixel(x, y);
-                    const double a = qAlpha(p) / 255.0;
-                    red += qRed(p) * a * w;
-                    green += qGreen(p) * a * w;
-                    blue += qBlue(p) * a * w;
-                    alpha += a * w;
-                    area += w;
-                }
-            const double white = 255 * (1 - alpha / area);
-            const QRgb got = shown.pixel(tx, ty);
-            largest = std::max({largest, int(std::lround(std::abs(qRed(got) - (red / area + white)))),
-                                int(std::lround(std::abs(qGreen(got) - (green / area + white)))),
-                                int(std::lround(std::abs(qBlue(got) - (blue / area + white))))});
-        }
+    const int largest = LargestDifferenceFromAverage(source, shown);
     // Premultiplied bytes and the final drawing each round once.
     EXPECT_LE(largest, 2);
 }
@@ -171,3 +179,113 @@ TEST(StretchedSmaller, FlatAreasKeepTheirColourAndTheEdgeBlends)
 }
 
 }  // namespace
+
+namespace {
+
+// The control as a screen of ratio device pixels per pixel shows it: rendered into an image of that
+// ratio, as the window's backing store on such a screen is.
+QImage RenderAtRatio(const TImage& image, double ratio)
+{
+    const QSize device(int(std::lround(image.Width() * ratio)), int(std::lround(image.Height() * ratio)));
+    QImage target(device, QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::white);
+    image.Widget()->render(&target);
+    target.setDevicePixelRatio(1);
+    return target;
+}
+
+}  // namespace
+
+// On a screen with more device pixels than pixels the fitting stays in pixels, but the picture is
+// shrunk to the control's size in device pixels and painted 1:1: each device pixel is the average of
+// the picture's area under it, not a copy of a pixel of a smaller rendering. Changing the ratio (the
+// window moved to another screen) renders again, and back at one device pixel per pixel the
+// rendering is the plain one.
+TEST(StretchedOnDenseScreens, EachDevicePixelIsTheAverageOfTheAreaItCoversAtEveryRatio)
+{
+    TTestForm form;
+    form.SetColor(clWhite);
+    TImage image(&form);
+    image.SetBounds(0, 0, 97, 83);
+    image.SetStretch(true);
+    image.Picture().LoadFromBytes(Png(Grey(601, 507)), "png");
+    form.SetWindowState(TWindowState::wsNormal);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    const QImage& source = image.Picture().Graphic()->Pixels();
+
+    for (const double ratio : {2.0, 1.5, 1.25, 3.0, 1.0, 2.0}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        const QImage shown = RenderAtRatio(image, ratio);
+        ASSERT_EQ(shown.size(), QSize(int(std::lround(97 * ratio)), int(std::lround(83 * ratio))));
+        EXPECT_LE(LargestDifferenceFromAverage(source, shown), 2);
+    }
+}
+
+// A picture smaller than the control's device size but not its size in pixels is enlarged smoothly
+// at device resolution: no pixel of the result stands out from the picture's own range, and the
+// frame of the picture reaches the device edges.
+TEST(StretchedOnDenseScreens, APictureBetweenThePixelAndDeviceSizesIsEnlargedSmoothly)
+{
+    TTestForm form;
+    form.SetColor(clWhite);
+    TImage image(&form);
+    image.SetBounds(0, 0, 80, 60);
+    image.SetStretch(true);
+    QImage picture(120, 90, QImage::Format_Grayscale8);
+    picture.fill(0);
+    image.Picture().LoadFromBytes(Png(picture), "png");
+    form.SetWindowState(TWindowState::wsNormal);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    const QImage shown = RenderAtRatio(image, 2.0);
+    ASSERT_EQ(shown.size(), QSize(160, 120));
+    for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119), QPoint(80, 60)})
+        EXPECT_EQ(qGray(shown.pixel(p)), 0) << p.x() << "," << p.y();
+}
+
+// A control not stretched draws its picture at its natural size in pixels; with a double-size
+// drawing it uses that one on a dense screen, pixel for pixel, and the plain one at one device pixel
+// per pixel.
+TEST(NaturalSizeOnDenseScreens, UsesTheDoubleSizeDrawingPixelForPixel)
+{
+    TTestForm form;
+    form.SetColor(clWhite);
+    TImage image(&form);
+    image.SetBounds(0, 0, 40, 30);
+    image.SetStretch(false);
+    // One size: left half black, right half white; twice the size: a checkerboard of single pixels,
+    // which a smooth enlargement of the first could never give.
+    QImage small(20, 10, QImage::Format_Grayscale8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            small.scanLine(y)[x] = x < 10 ? 0 : 255;
+    QImage large(40, 20, QImage::Format_Grayscale8);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            large.scanLine(y)[x] = (x + y) % 2 == 0 ? 0 : 255;
+    image.Picture().LoadFromBytes(Png(small), "png");
+    image.DoubleSizePicture().LoadFromBytes(Png(large), "png");
+    form.SetWindowState(TWindowState::wsNormal);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+
+    const QImage dense = RenderAtRatio(image, 2.0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(qGray(dense.pixel(x, y)), (x + y) % 2 == 0 ? 0 : 255) << x << "," << y;
+    // Beyond the natural size (20 x 10 pixels, 40 x 20 device pixels) the form shows.
+    EXPECT_EQ(dense.pixel(45, 25), qRgb(255, 255, 255));
+
+    const QImage plain = RenderAtRatio(image, 1.0);
+    EXPECT_EQ(qGray(plain.pixel(2, 2)), 0);
+    EXPECT_EQ(qGray(plain.pixel(15, 2)), 255);
+    EXPECT_EQ(plain.pixel(25, 15), qRgb(255, 255, 255));
+
+    // A new picture lets the double-size drawing go: it belonged to the old one.
+    image.Picture().LoadFromBytes(Png(small), "png");
+    const QImage after = RenderAtRatio(image, 2.0);
+    EXPECT_EQ(qGray(after.pixel(1, 0)), 0);
+    EXPECT_EQ(qGray(after.pixel(0, 1)), 0);
+}
