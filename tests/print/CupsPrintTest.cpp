@@ -1,6 +1,7 @@
 // Printing the picture on show through a real CUPS queue of a private scheduler: the job arrives as
-// Qt made it, a one-page PDF with the picture in place; cancelling sends no job; a queue that has gone
-// raises a clear error; an aborted document leaves nothing queued.
+// Qt made it, a one-page PDF with the picture in place, on the queue's own paper or the one picked in
+// the dialog; cancelling sends no job; a queue that has gone, refuses jobs or is stopped raises CUPS's
+// reason and queues nothing; with no queue at all no dialog opens; an aborted document leaves nothing.
 #include "ModalDialog.h"
 #include "PdfPage.h"
 #include "PictureFixtures.h"
@@ -13,7 +14,9 @@
 #include "print/PrintLayout.h"
 #include "print/PrintPicture.h"
 
+#include <QComboBox>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,107 @@ TEST_F(CupsPrintTest, QueueRemovedWhileTheDialogIsOpenRaisesAClearError)
     EXPECT_FALSE(Printer().Printing());
     EXPECT_TRUE(cups.CompletedJobs().empty());
     EXPECT_FALSE(std::filesystem::exists(cups.JobFile(queue)));
+}
+
+struct PaperCase {
+    const char* name;
+    const char* queueDefault;  // the queue's PageSize as its administrator sets it
+    const char* picked;        // what the user picks under Properties, Page; nullptr to keep it
+    double longPt, shortPt;    // the sheet the job must be on
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintsOnThePaper : public CupsPrintTest, public ::testing::WithParamInterface<PaperCase> {};
+
+// A new printer in Qt starts on the locale's paper; the job must be on the queue's, or the user's.
+TEST_P(PrintsOnThePaper, OfTheQueueOrTheDialog)
+{
+    const PaperCase& c = GetParam();
+    cups.Admin("lpadmin", {"-p", queue, "-o", std::string("PageSize=") + c.queueDefault});
+    std::string shown;
+    TModalAnswer answer([&](QWidget& printDialog) {
+        TModalAnswer properties(
+            [&](QWidget& propertiesDialog) {
+                auto* paper = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
+                ASSERT_NE(paper, nullptr);
+                shown = paper->currentText().toStdString();
+                if (c.picked != nullptr) {
+                    const int index = paper->findText(c.picked, Qt::MatchContains);
+                    ASSERT_GE(index, 0) << "no " << c.picked << " offered";
+                    paper->setCurrentIndex(index);
+                }
+                TModalAnswer::Accept()(propertiesDialog);
+            },
+            &printDialog);
+        printDialog.findChild<QPushButton*>("properties")->click();
+        TModalAnswer::Accept()(printDialog);
+    });
+    PrintPicture(picture, Printer(), dialog);
+    cups.WaitIdle();
+    EXPECT_NE(shown.find(c.name == std::string("PickedInTheDialog") ? "A4" : c.queueDefault), std::string::npos)
+        << "the dialog opened on " << shown;
+    const TPdfInfo info = ReadPdfInfo(cups.JobFile(queue));
+    EXPECT_NEAR(info.WidthPt, c.longPt, 1.0) << "a wide picture prints landscape";
+    EXPECT_NEAR(info.HeightPt, c.shortPt, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintsOnThePaper,
+    ::testing::Values(PaperCase{"QueueDefaultA4", "A4", nullptr, 842, 595},
+                      PaperCase{"QueueDefaultLetter", "Letter", nullptr, 792, 612},
+                      PaperCase{"PickedInTheDialog", "A4", "Letter", 792, 612}),
+    [](const ::testing::TestParamInfo<PaperCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    const char* command;  // what the administrator did to the queue
+    const char* undo;
+    const char* reason;   // what the error box must say
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusingQueue : public CupsPrintTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The error names the queue and gives CUPS's reason; no job is queued, and the printer can print again.
+TEST_P(RefusingQueue, RaisesCupsReasonAndQueuesNothing)
+{
+    const RefusalCase& c = GetParam();
+    cups.Admin(c.command, {"-r", "out of paper", queue});
+    TModalAnswer answer(TModalAnswer::Accept());
+    try {
+        PrintPicture(picture, Printer(), dialog);
+        ADD_FAILURE() << "printed on a queue that " << c.name;
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(std::string(e.what()), queue + ": cannot print: " + c.reason + ": out of paper");
+    }
+    cups.Admin(c.undo, {queue});
+    EXPECT_FALSE(Printer().Printing());
+    cups.WaitIdle();
+    EXPECT_TRUE(cups.CompletedJobs().empty());
+    EXPECT_FALSE(std::filesystem::exists(cups.JobFile(queue)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusingQueue,
+    ::testing::Values(RefusalCase{"RejectsJobs", "cupsreject", "cupsaccept", "the printer is not accepting jobs"},
+                      RefusalCase{"IsStopped", "cupsdisable", "cupsenable", "the printer is stopped"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// With no queue at all the platform's error box is all there is: no dialog, nothing written.
+TEST_F(CupsPrintTest, NoPrinterInstalledRaisesAndOpensNoDialog)
+{
+    cups.RemoveQueue(queue);
+    TModalAnswer answer(TModalAnswer::Accept());
+    try {
+        PrintPicture(picture, Printer(), dialog);
+        ADD_FAILURE() << "printed with no printer installed";
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(std::string(e.what()), "Printer: cannot print: no printer is installed");
+    }
+    EXPECT_FALSE(answer.Answered()) << "a " << answer.ClassName() << " opened";
+    EXPECT_FALSE(Printer().Printing());
 }
 
 // A document dropped while open leaves no job; the next one is sent.
