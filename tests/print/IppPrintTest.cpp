@@ -29,6 +29,8 @@ namespace {
 const std::string rasterQueue = "home-raster";
 const std::string pdfQueue = "home-pdf";
 
+// As on many home machines, CUPS has no default queue: Qt's new printer then has no queue either and
+// starts on the locale's paper, and the dialog shows the first queue.
 class IppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -81,7 +83,6 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
 {
     const SheetCase& c = GetParam();
     const std::string& queue = *c.queue;
-    cups.Admin("lpadmin", {"-d", queue});
     cups.Admin("lpadmin", {"-p", queue, "-o", std::string("media=") + c.queueMedia});
     const std::string before = cups.NewestIppDocument(queue);
 
