@@ -14,13 +14,17 @@
 #include "print/PrintLayout.h"
 #include "print/PrintPicture.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QPrinter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 
@@ -222,6 +226,76 @@ TEST_F(CupsPrintTest, NoPrinterInstalledRaisesAndOpensNoDialog)
     }
     EXPECT_FALSE(answer.Answered()) << "a " << answer.ClassName() << " opened";
     EXPECT_FALSE(Printer().Printing());
+}
+
+// A grey JPEG of side x side pixels, white with a black frame 64 pixels wide.
+std::vector<std::uint8_t> HugeGreyJpeg(int side)
+{
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < side; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        if (y < 64 || y >= side - 64)
+            std::memset(row, 0, static_cast<std::size_t>(side));
+        std::memset(row, 0, 64);
+        std::memset(row + side - 64, 0, 64);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 80))
+        throw std::runtime_error("cannot write the JPEG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// The peak resident size of this process in MB since the last ResetPeakResident.
+long PeakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A 16384 x 16384 grey picture (268 MB decoded) prints whole, and printing it holds no full-size copy:
+// the process stays far below 600 MB from decoding to the job in the spool.
+TEST_F(CupsPrintTest, HugePicturePrintsInBoundedMemory)
+{
+    constexpr int side = 16384;
+    TPicture huge;
+    {
+        const std::vector<std::uint8_t> jpeg = HugeGreyJpeg(side);
+        ResetPeakResident();
+        huge.LoadFromBytes(jpeg, "jpg");
+    }
+    ASSERT_EQ(huge.Width(), side);
+    const long decoded = PeakResidentMb();
+    TModalAnswer answer(TModalAnswer::Accept());
+    PrintPicture(huge, Printer(), dialog);
+    const long peak = PeakResidentMb();
+    RecordProperty("peak_resident_mb", std::to_string(peak));
+    std::printf("peak resident: %ld MB after decoding, %ld MB while printing\n", decoded, peak);
+    EXPECT_LT(peak, 450) << "printing a " << side << " x " << side << " grey picture";
+
+    cups.WaitIdle();
+    const TRaster raster = RasterisePdf(cups.JobFile(queue), 100);
+    const std::optional<TRect> dark = DarkBounds(raster);
+    ASSERT_TRUE(dark.has_value()) << "the page is blank";
+    const TRect expected = OnRaster(
+        LayoutOnPage({side, side}, TPrintSize{Printer().PageWidth(), Printer().PageHeight()}).Target, 0, 0, 1200, 100);
+    EXPECT_LE(std::abs(dark->Left - expected.Left), 1);
+    EXPECT_LE(std::abs(dark->Top - expected.Top), 1);
+    EXPECT_LE(std::abs(dark->Right - expected.Right), 1);
+    EXPECT_LE(std::abs(dark->Bottom - expected.Bottom), 1);
+    // The frame prints dark and the inside white: the bands meet without a visible seam.
+    EXPECT_GE(raster.At((dark->Left + dark->Right) / 2, (dark->Top + dark->Bottom) / 2), 250);
+    EXPECT_LE(raster.At(dark->Left + 1, (dark->Top + dark->Bottom) / 2), 64);
 }
 
 // A document dropped while open leaves no job; the next one is sent.
