@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,12 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
     ASSERT_EQ(answer.ClassName(), "QPrintDialog");
     ASSERT_EQ(Printer().PrinterName(), queue);
     cups.WaitIdle();
-    const std::string document = cups.NewestIppDocument(queue);
+    // The scheduler is done once the printer has the job; the printer may still be writing it down.
+    std::string document;
+    for (int tries = 0; tries < 200 && (document.empty() || document == before); ++tries) {
+        document = cups.NewestIppDocument(queue);
+        QTest::qWait(50);
+    }
     ASSERT_FALSE(document.empty() || document == before) << "the printer received nothing";
 
     // The sheet as the printer received it, at a known resolution.
