@@ -114,11 +114,13 @@ void TPrinter::TakeQueueDefaults()
     if (!queues.contains(name))
         name = queues.front();
     const QPrinterInfo queue = QPrinterInfo::printerInfo(name);
-    // Qt gives a new printer the locale's paper, not the queue's; its engine adds the queue's margins.
+    // Qt gives a new printer the locale's paper, not the queue's.
     const QPageLayout::Orientation orientation = printer_->pageLayout().orientation();
     printer_->setPrinterName(name);
     if (queue.defaultPageSize().isValid())
         printer_->setPageSize(queue.defaultPageSize());
+    // The margins are the sheet's unprintable edges as the queue gives them, as the dialog sets them.
+    printer_->setPageMargins(printer_->pageLayout().minimumMargins(), printer_->pageLayout().units());
     printer_->setPageOrientation(orientation);
     printer_->setDuplex(queue.defaultDuplexMode());
     printer_->setColorMode(queue.defaultColorMode());
