@@ -390,13 +390,16 @@ class Bench:
         files = [str(p.concealed[0]) for p in sets]
         if not files:
             return
-        env = env_for(self.displays[0])
-        env["QT_QPA_PLATFORM"] = "offscreen"
-        out = subprocess.run([str(self.bin / "bench_print"), "--runs", str(self.runs), "--warmup", "1",
-                              "--between", between] + files, env=env, check=True, capture_output=True,
-                             text=True, timeout=3600).stdout
-        for line, pset in zip(out.splitlines(), sets):
-            self.results.setdefault(pset.label, {})["print"] = json.loads(line)
+        # The PDF pass-through queue, and a driverless IPP printer taking raster only (LPDEST picks it).
+        for key, queue in (("print", "frimble"), ("print-raster", "frimble-raster")):
+            env = env_for(self.displays[0])
+            env["QT_QPA_PLATFORM"] = "offscreen"
+            env["LPDEST"] = queue
+            out = subprocess.run([str(self.bin / "bench_print"), "--runs", str(self.runs), "--warmup", "1",
+                                  "--between", between] + files, env=env, check=True, capture_output=True,
+                                 text=True, timeout=3600).stdout
+            for line, pset in zip(out.splitlines(), sets):
+                self.results.setdefault(pset.label, {})[key] = json.loads(line)
 
     # --- the table ---
 
@@ -464,13 +467,15 @@ class Bench:
             add(f"{p.label:18} {fr:10.1f} {fe:10.1f} {ns:10.1f} {pixels:10.1f} {fr / ns:10.2f}")
         add("")
 
-        add("5. Print, from the dialog's acceptance to the job handed to CUPS (private cupsd, PDF queue)")
-        add(f"{'picture':18} {'begin+layout':>16} {'end (send)':>18} {'total':>18}")
-        for p in self.sets:
-            r = self.results.get(p.label, {}).get("print")
-            if r:
-                add(f"{p.label:18} {summary(r['begin'], digits=2):>16} {summary(r['end']):>18} {summary(r['total']):>18}")
-        add("")
+        for key, queue in (("print", "PDF queue"), ("print-raster", "driverless IPP raster queue")):
+            add(f"5. Print, from the dialog's acceptance to the job handed to CUPS (private cupsd, {queue})")
+            add(f"{'picture':18} {'begin+layout':>16} {'end (send)':>18} {'total':>18}")
+            for p in self.sets:
+                r = self.results.get(p.label, {}).get(key)
+                if r:
+                    add(f"{p.label:18} {summary(r['begin'], digits=2):>16} {summary(r['end']):>18} "
+                        f"{summary(r['total']):>18}")
+            add("")
 
         add("Targets")
         for line in self.targets():
@@ -498,9 +503,11 @@ class Bench:
             if mem and p.size in ("b", "c"):
                 ratio = median(mem["frimble"]) / median(mem["nsxiv"])
                 out.append(f"{p.label}: peak RSS <= nsxiv: {ratio:.2f} {verdict(ratio <= 1.0)}")
-            if pr and p.size == "b":
-                t = median(pr["total"]) / 1000
-                out.append(f"{p.label}: print handed to CUPS <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
+            for key, queue in (("print", "PDF queue"), ("print-raster", "IPP raster queue")):
+                pr = r.get(key)
+                if pr and p.size == "b":
+                    t = median(pr["total"]) / 1000
+                    out.append(f"{p.label}: print handed to CUPS ({queue}) <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
         return out
 
     def noise(self):

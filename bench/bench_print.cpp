@@ -1,7 +1,8 @@
 // bench_print: printing the picture on show from the moment the print dialog is accepted to the job
 // handed to CUPS: what PrintPicture does once the dialog returns (begin the document, lay the picture
 // out on the page, draw it, end the document), on the program's own printer object and its default
-// queue (CUPS_SERVER names the scheduler). Between runs an outside command may wait for the queue to
+// queue (CUPS_SERVER names the scheduler, LPDEST the queue), on that queue's own paper as the dialog
+// would open it. Between runs an outside command may wait for the queue to
 // go idle, untimed.
 //
 //   begin   BeginDoc, the layout and the canvas's StretchDraw
@@ -39,6 +40,7 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
 
     TPrinter& printer = Printer();
     printer.SetOrientation(OrientationFor(natural));  // done before the dialog opens
+    printer.TakeQueueDefaults();                       // as the dialog does when it opens
     TSeries series;
     for (int round = 0; round < warmup + runs; ++round) {
         const double t0 = NowMs();

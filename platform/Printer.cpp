@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Graphic.h"
+#include "platform/PictureShrink.h"
+#include "platform/PrinterQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,12 +11,56 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRect>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
 bool PrintsToFile(const QPrinter& printer)
 {
     return printer.outputFormat() == QPrinter::PdfFormat;
+}
+
+// Finer detail than this does not show on paper; a larger picture is shrunk to it before Qt embeds it.
+constexpr int kMostPrintedDpi = 600;
+// Qt's PDF engine holds about seven bytes a pixel of an image while it embeds it: a picture is handed
+// over in bands of rows of about this many pixels, each a separate image placed edge to edge.
+constexpr std::int64_t kBandPixels = 4 << 20;
+
+// The picture's pixels at no more than kMostPrintedDpi in the target, in their own layout.
+QImage PrintedPixels(const QImage& pixels, const QRect& target, int deviceDpi)
+{
+    const auto most = [deviceDpi](int device) {
+        return static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{device} * kMostPrintedDpi + deviceDpi - 1) /
+                                                              deviceDpi));
+    };
+    const QSize fewer(std::min(pixels.width(), most(target.width())), std::min(pixels.height(), most(target.height())));
+    if (fewer == pixels.size())
+        return pixels;
+    const QImage shrunk = Shrink(pixels, fewer);
+    // A layout the shrink does not read goes in at its own size; the bands still bound the memory.
+    return shrunk.isNull() ? pixels : shrunk;
+}
+
+// Draws the pixels stretched into target in bands of whole rows; each band's edges fall on whole
+// device pixels, so the bands meet without gap or overlap.
+void DrawInBands(QPainter& painter, const QImage& pixels, const QRect& target)
+{
+    const int rows = pixels.height();
+    const int bandRows = static_cast<int>(std::clamp<std::int64_t>(kBandPixels / std::max(1, pixels.width()), 1, rows));
+    const auto deviceRow = [&](int row) {
+        return target.top() + static_cast<int>(std::int64_t{target.height()} * row / rows);
+    };
+    for (int row = 0; row < rows; row += bandRows) {
+        const int end = std::min(rows, row + bandRows);
+        const QRect band(target.left(), deviceRow(row), target.width(), deviceRow(end) - deviceRow(row));
+        if (bandRows == rows)
+            painter.drawImage(band, pixels);
+        else if (!band.isEmpty())
+            painter.drawImage(band, pixels.copy(0, row, pixels.width(), end - row));
+    }
 }
 
 }  // namespace
@@ -53,6 +99,31 @@ std::string TPrinter::PrinterName() const
 void TPrinter::SetOutputFileName(const std::string& path)
 {
     printer_->setOutputFileName(QString::fromStdString(path));
+}
+
+void TPrinter::TakeQueueDefaults()
+{
+    if (PrintsToFile(*printer_))
+        return;
+    const QStringList queues = QPrinterInfo::availablePrinterNames();
+    if (queues.isEmpty())
+        throw EPrinter("Printer: cannot print: no printer is installed");
+    QString name = printer_->printerName();
+    if (!queues.contains(name))
+        name = QPrinterInfo::defaultPrinterName();
+    if (!queues.contains(name))
+        name = queues.front();
+    const QPrinterInfo queue = QPrinterInfo::printerInfo(name);
+    // Qt gives a new printer the locale's paper, not the queue's.
+    const QPageLayout::Orientation orientation = printer_->pageLayout().orientation();
+    printer_->setPrinterName(name);
+    if (queue.defaultPageSize().isValid())
+        printer_->setPageSize(queue.defaultPageSize());
+    // The margins are the sheet's unprintable edges as the queue gives them, as the dialog sets them.
+    printer_->setPageMargins(printer_->pageLayout().minimumMargins(), printer_->pageLayout().units());
+    printer_->setPageOrientation(orientation);
+    printer_->setDuplex(queue.defaultDuplexMode());
+    printer_->setColorMode(queue.defaultColorMode());
 }
 
 void TPrinter::BeginDoc()
@@ -120,17 +191,30 @@ void TPrinter::SendPage()
         if (!file.open(QIODevice::WriteOnly))
             throw EPrinter(name + ": cannot begin the document: " + file.errorString().toStdString());
     }
+    const bool toQueue = !PrintsToFile(*printer_);
+    int newestJob = 0;
+    if (toQueue) {
+        CheckQueueTakesJobs(name);
+        newestJob = NewestJobId(name);
+    }
 
     QPainter painter;
     if (!painter.begin(printer_.get()))
         throw EPrinter(name + ": cannot begin the document: " +
                        (PrintsToFile(*printer_) ? "the file cannot be written" : "the print system refused it"));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const TPrinterCanvas::TDrawing& drawing : canvas_.drawings_) {
         const TRect& r = drawing.rect;
-        drawing.graphic->StretchDraw(painter, QRect(r.Left, r.Top, r.Width(), r.Height()));
+        const QRect target(r.Left, r.Top, r.Width(), r.Height());
+        if (drawing.graphic->Empty() || target.isEmpty())
+            continue;
+        // The pixels are shared with the picture on show; only a shrunk copy or a band is new.
+        DrawInBands(painter, PrintedPixels(drawing.graphic->Pixels(), target, printer_->resolution()), target);
     }
     if (!painter.end() || printer_->printerState() == QPrinter::Error)
         throw EPrinter(name + ": cannot end the document: the print system refused it");
+    if (toQueue)
+        CheckJobQueued(name, newestJob);
 }
 
 TPrinter& Printer()

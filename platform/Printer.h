@@ -1,7 +1,8 @@
 // TPrinter: the printer the program prints on, over Qt's QPrinter at the device's own resolution
 // (1200 dpi for CUPS queues and PDF files). Printer() gives the one printer of the run, so that what
-// the user chose in the setup dialog carries over to the next print. One document holds one page;
-// the page is composed in memory and handed to Qt at EndDoc, so that Abort can drop it.
+// the user chose in the setup dialog carries over to the next print; the paper is the queue's own each
+// time the dialog opens. One document holds one page; the page is composed in memory and handed to Qt
+// at EndDoc, so that Abort can drop it. A job CUPS will not take or print is reported with its reason.
 #pragma once
 
 #include <memory>
@@ -60,8 +61,16 @@ public:
     // Prints into a PDF file instead of a queue (the dialog offers the same as "Print to File (PDF)").
     void SetOutputFileName(const std::string& path);
 
+    // Before the setup dialog: moves to the queue the dialog will show (the one chosen before while it
+    // is installed, else the default queue, else the first) and takes that queue's defaults: its paper
+    // with its printable margins, duplex and colour. The orientation stays. Raises EPrinter when no
+    // printer is installed (CUPS has no queue or no print server answers). A printer set to print into
+    // a file keeps its file and its settings.
+    void TakeQueueDefaults();
+
     // BeginDoc raises EPrinter when the chosen queue is not installed; EndDoc raises EPrinter naming the
-    // printer when Qt cannot begin the document there (no queue, a file that cannot be written).
+    // printer when Qt cannot begin the document there (no queue, a file that cannot be written), and
+    // with CUPS's reason when the queue refuses jobs, is stopped, or refuses or cancels this one.
     void BeginDoc();
     void EndDoc();
     // Drops the document: nothing is sent and no file is written.

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # A private CUPS scheduler for tests and benchmarks: its own configuration, spool, logs and socket in
-# one folder, and queues whose device is a PDF file in that folder. It works as root and as an
-# ordinary user alike, and never touches the system's cupsd.
+# one folder, and queues whose device is a PDF file in that folder, a PostScript file, or a driverless
+# IPP printer of its own (ippeveprinter on loopback, keeping what it receives). It works as root and as
+# an ordinary user alike, and never touches the system's cupsd.
 #
 #   cups-harness.sh start DIR [OWNER_PID]   start cupsd in DIR (made if missing); with OWNER_PID it
 #                                           also stops when that process is gone
 #   cups-harness.sh add-queue DIR NAME [--default]
 #                                           a queue whose jobs land in DIR/jobs/NAME.pdf (each job
 #                                           replaces the last); job names go to DIR/notes/job-names
+#   cups-harness.sh add-ipp-queue DIR NAME raster|pdf [MEDIA]
+#                                           an IPP Everywhere queue (lpadmin -m everywhere) on a printer
+#                                           of its own that takes PWG raster only, or PDF as well; the
+#                                           printer defaults to US Letter, the queue to MEDIA when given
+#                                           (a PWG name); each job it receives is kept in DIR/ipp/NAME/
+#   cups-harness.sh add-ps-queue DIR NAME   a Generic PostScript queue whose jobs land in DIR/jobs/NAME.ps
 #   cups-harness.sh remove-queue DIR NAME
 #   cups-harness.sh wait-idle DIR           wait until no job is pending or printing
 #   cups-harness.sh purge DIR               forget every job: history, PDF files and names
-#   cups-harness.sh stop DIR                stop cupsd by its pid and wait until it is gone
+#   cups-harness.sh stop DIR                stop cupsd, the printers and their bus by their pids
 #   cups-harness.sh server DIR              print the value for CUPS_SERVER
 #
 # Clients reach the scheduler through CUPS_SERVER=DIR/cups.sock.
@@ -87,6 +94,13 @@ start() {
   chmod 755 "$dir"
   mkdir -p "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs"
   chmod 755 "$dir/bin" "$dir/jobs"
+  mkdir -p "$dir/pids"
+  if [ "$(id -u)" -eq 0 ]; then
+    # Filters such as gstoraster run as lp and make their temporary files here.
+    chgrp lp "$dir/tmp" "$dir/jobs"
+    chmod 1770 "$dir/tmp"
+    chmod 1775 "$dir/jobs"
+  fi
   # Where the queue's filter notes each job's name; the filter may run as lp.
   mkdir -p "$dir/notes"
   chmod 1777 "$dir/notes"
@@ -101,10 +115,13 @@ start() {
   local pid=$!
   echo "$pid" >"$dir/cupsd.pid"
   if [ -n "$owner" ]; then
-    # Stops the scheduler should the test that owns it end without stopping it.
+    # Stops the scheduler, and the printers and bus started for it, should the test that owns it end
+    # without stopping them.
     (
       while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
       kill "$pid" 2>/dev/null || true
+      for f in "$dir"/pids/*.pid; do [ -e "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
+      true
     ) </dev/null >/dev/null 2>&1 &
     echo $! >"$dir/watcher.pid"
   fi
@@ -127,6 +144,85 @@ add_queue() {
   fi
   if [ "$default" = "--default" ]; then
     lpadmin -d "$name"
+  fi
+}
+
+# A message bus of the scheduler's own: ippeveprinter will not start without DNS-SD, and a private
+# system bus (no avahi, no multicast) is enough for it.
+start_bus() {
+  local dir=$1
+  [ ! -e "$dir/pids/dbus.pid" ] || return 0
+  mkdir -p "$dir/dbus"
+  cat >"$dir/dbus/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$dir/dbus/bus.sock</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+EOF
+  dbus-daemon --config-file="$dir/dbus/bus.conf" --nofork --nopidfile </dev/null >"$dir/log/dbus.out" 2>&1 &
+  echo $! >"$dir/pids/dbus.pid"
+  wait_for test -S "$dir/dbus/bus.sock" || die "dbus-daemon did not start in $dir"
+}
+
+# Prints a TCP port on loopback that nothing listens on now.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+listening() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+add_ipp_queue() {
+  local dir=$1 name=$2 kind=$3 media=${4:-} formats port pid attempt
+  case "$kind" in
+  raster) formats=image/pwg-raster ;;
+  pdf) formats=application/pdf,image/pwg-raster ;;
+  *) die "add-ipp-queue: the kind is raster or pdf, not $kind" ;;
+  esac
+  start_bus "$dir"
+  mkdir -p "$dir/ipp/$name"
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port)
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/dbus/bus.sock" \
+      ippeveprinter -n localhost -p "$port" -k -d "$dir/ipp/$name" -f "$formats" -r off \
+      "$name" </dev/null >"$dir/log/ipp-$name.out" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/pids/ipp-$name.pid"
+    until listening "$port"; do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.01
+    done
+    listening "$port" && break
+    # Another test took the port first, or the printer failed: try once more on a new one.
+    kill "$pid" 2>/dev/null || true
+    rm -f "$dir/pids/ipp-$name.pid"
+    [ "$attempt" -lt 5 ] || { cat "$dir/log/ipp-$name.out" >&2; die "ippeveprinter $name did not start"; }
+  done
+  export CUPS_SERVER="$dir/cups.sock"
+  if ! lpadmin -p "$name" -E -v "ipp://localhost:$port/ipp/print" -m everywhere 2>"$dir/log/lpadmin.err"; then
+    cat "$dir/log/lpadmin.err" >&2
+    die "cannot add queue $name"
+  fi
+  [ -z "$media" ] || lpadmin -p "$name" -o "media=$media"
+}
+
+add_ps_queue() {
+  local dir=$1 name=$2
+  export CUPS_SERVER="$dir/cups.sock"
+  if ! lpadmin -p "$name" -E -v "file://$dir/jobs/$name.ps" -P "$here/generic-ps.ppd" \
+    2>"$dir/log/lpadmin.err"; then
+    cat "$dir/log/lpadmin.err" >&2
+    die "cannot add queue $name"
   fi
 }
 
@@ -156,7 +252,7 @@ purge() {
 }
 
 stop() {
-  local dir=$1 pid
+  local dir=$1 pid f
   if [ -e "$dir/watcher.pid" ]; then
     pid=$(cat "$dir/watcher.pid")
     kill "$pid" 2>/dev/null || true
@@ -171,6 +267,13 @@ stop() {
     fi
   fi
   rm -f "$dir/cupsd.pid"
+  for f in "$dir"/pids/*.pid; do
+    [ -e "$f" ] || continue
+    pid=$(cat "$f")
+    kill "$pid" 2>/dev/null || true
+    wait_for not_running "$pid" || kill -KILL "$pid" 2>/dev/null || true
+    rm -f "$f"
+  done
 }
 
 # Gone, or a zombie that only waits for its parent to collect it.
@@ -182,13 +285,21 @@ not_running() {
 }
 
 command=${1:-}
-[ $# -ge 2 ] || die "usage: $0 start|add-queue|remove-queue|wait-idle|purge|stop|server DIR ..."
+[ $# -ge 2 ] || die "usage: $0 start|add-queue|add-ipp-queue|add-ps-queue|remove-queue|wait-idle|purge|stop|server DIR ..."
 dir=$2
 case "$command" in
 start) start "$dir" "${3:-}" ;;
 add-queue)
   [ $# -ge 3 ] || die "add-queue needs a queue name"
   add_queue "$(cd "$dir" && pwd)" "$3" "${4:-}"
+  ;;
+add-ipp-queue)
+  [ $# -ge 4 ] || die "add-ipp-queue needs a queue name and raster or pdf"
+  add_ipp_queue "$(cd "$dir" && pwd)" "$3" "$4" "${5:-}"
+  ;;
+add-ps-queue)
+  [ $# -ge 3 ] || die "add-ps-queue needs a queue name"
+  add_ps_queue "$(cd "$dir" && pwd)" "$3"
   ;;
 remove-queue)
   [ $# -ge 3 ] || die "remove-queue needs a queue name"

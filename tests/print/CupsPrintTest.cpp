@@ -1,6 +1,7 @@
 // Printing the picture on show through a real CUPS queue of a private scheduler: the job arrives as
-// Qt made it, a one-page PDF with the picture in place; cancelling sends no job; a queue that has gone
-// raises a clear error; an aborted document leaves nothing queued.
+// Qt made it, a one-page PDF with the picture in place, on the queue's own paper or the one picked in
+// the dialog; cancelling sends no job; a queue that has gone, refuses jobs or is stopped raises CUPS's
+// reason and queues nothing; with no queue at all no dialog opens; an aborted document leaves nothing.
 #include "ModalDialog.h"
 #include "PdfPage.h"
 #include "PictureFixtures.h"
@@ -13,11 +14,17 @@
 #include "print/PrintLayout.h"
 #include "print/PrintPicture.h"
 
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 
@@ -118,6 +125,177 @@ TEST_F(CupsPrintTest, QueueRemovedWhileTheDialogIsOpenRaisesAClearError)
     EXPECT_FALSE(Printer().Printing());
     EXPECT_TRUE(cups.CompletedJobs().empty());
     EXPECT_FALSE(std::filesystem::exists(cups.JobFile(queue)));
+}
+
+struct PaperCase {
+    const char* name;
+    const char* queueDefault;  // the queue's PageSize as its administrator sets it
+    const char* picked;        // what the user picks under Properties, Page; nullptr to keep it
+    double longPt, shortPt;    // the sheet the job must be on
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintsOnThePaper : public CupsPrintTest, public ::testing::WithParamInterface<PaperCase> {};
+
+// A new printer in Qt starts on the locale's paper; the job must be on the queue's, or the user's.
+TEST_P(PrintsOnThePaper, OfTheQueueOrTheDialog)
+{
+    const PaperCase& c = GetParam();
+    cups.Admin("lpadmin", {"-p", queue, "-o", std::string("PageSize=") + c.queueDefault});
+    std::string shown;
+    TModalAnswer answer([&](QWidget& printDialog) {
+        TModalAnswer properties(
+            [&](QWidget& propertiesDialog) {
+                auto* paper = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
+                ASSERT_NE(paper, nullptr);
+                shown = paper->currentText().toStdString();
+                if (c.picked != nullptr) {
+                    const int index = paper->findText(c.picked, Qt::MatchContains);
+                    ASSERT_GE(index, 0) << "no " << c.picked << " offered";
+                    paper->setCurrentIndex(index);
+                }
+                TModalAnswer::Accept()(propertiesDialog);
+            },
+            &printDialog);
+        printDialog.findChild<QPushButton*>("properties")->click();
+        TModalAnswer::Accept()(printDialog);
+    });
+    PrintPicture(picture, Printer(), dialog);
+    cups.WaitIdle();
+    EXPECT_NE(shown.find(c.name == std::string("PickedInTheDialog") ? "A4" : c.queueDefault), std::string::npos)
+        << "the dialog opened on " << shown;
+    const TPdfInfo info = ReadPdfInfo(cups.JobFile(queue));
+    EXPECT_NEAR(info.WidthPt, c.longPt, 1.0) << "a wide picture prints landscape";
+    EXPECT_NEAR(info.HeightPt, c.shortPt, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintsOnThePaper,
+    ::testing::Values(PaperCase{"QueueDefaultA4", "A4", nullptr, 842, 595},
+                      PaperCase{"QueueDefaultLetter", "Letter", nullptr, 792, 612},
+                      PaperCase{"PickedInTheDialog", "A4", "Letter", 792, 612}),
+    [](const ::testing::TestParamInfo<PaperCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    const char* command;  // what the administrator did to the queue
+    const char* undo;
+    const char* reason;   // what the error box must say
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusingQueue : public CupsPrintTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The error names the queue and gives CUPS's reason; no job is queued, and the printer can print again.
+TEST_P(RefusingQueue, RaisesCupsReasonAndQueuesNothing)
+{
+    const RefusalCase& c = GetParam();
+    cups.Admin(c.command, {"-r", "out of paper", queue});
+    TModalAnswer answer(TModalAnswer::Accept());
+    try {
+        PrintPicture(picture, Printer(), dialog);
+        ADD_FAILURE() << "printed on a queue that " << c.name;
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(std::string(e.what()), queue + ": cannot print: " + c.reason + ": out of paper");
+    }
+    cups.Admin(c.undo, {queue});
+    EXPECT_FALSE(Printer().Printing());
+    cups.WaitIdle();
+    EXPECT_TRUE(cups.CompletedJobs().empty());
+    EXPECT_FALSE(std::filesystem::exists(cups.JobFile(queue)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusingQueue,
+    ::testing::Values(RefusalCase{"RejectsJobs", "cupsreject", "cupsaccept", "the printer is not accepting jobs"},
+                      RefusalCase{"IsStopped", "cupsdisable", "cupsenable", "the printer is stopped"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// With no queue at all the platform's error box is all there is: no dialog, nothing written.
+TEST_F(CupsPrintTest, NoPrinterInstalledRaisesAndOpensNoDialog)
+{
+    cups.RemoveQueue(queue);
+    TModalAnswer answer(TModalAnswer::Accept());
+    try {
+        PrintPicture(picture, Printer(), dialog);
+        ADD_FAILURE() << "printed with no printer installed";
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(std::string(e.what()), "Printer: cannot print: no printer is installed");
+    }
+    EXPECT_FALSE(answer.Answered()) << "a " << answer.ClassName() << " opened";
+    EXPECT_FALSE(Printer().Printing());
+}
+
+// A grey JPEG of side x side pixels, white with a black frame 64 pixels wide.
+std::vector<std::uint8_t> HugeGreyJpeg(int side)
+{
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < side; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        if (y < 64 || y >= side - 64)
+            std::memset(row, 0, static_cast<std::size_t>(side));
+        std::memset(row, 0, 64);
+        std::memset(row + side - 64, 0, 64);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 80))
+        throw std::runtime_error("cannot write the JPEG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// The peak resident size of this process in MB since the last ResetPeakResident.
+long PeakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A 16384 x 16384 grey picture (268 MB decoded) prints whole, and printing it holds no full-size copy:
+// the process stays far below 600 MB from decoding to the job in the spool.
+TEST_F(CupsPrintTest, HugePicturePrintsInBoundedMemory)
+{
+    constexpr int side = 16384;
+    TPicture huge;
+    {
+        const std::vector<std::uint8_t> jpeg = HugeGreyJpeg(side);
+        ResetPeakResident();
+        huge.LoadFromBytes(jpeg, "jpg");
+    }
+    ASSERT_EQ(huge.Width(), side);
+    const long decoded = PeakResidentMb();
+    TModalAnswer answer(TModalAnswer::Accept());
+    PrintPicture(huge, Printer(), dialog);
+    const long peak = PeakResidentMb();
+    RecordProperty("peak_resident_mb", std::to_string(peak));
+    std::printf("peak resident: %ld MB after decoding, %ld MB while printing\n", decoded, peak);
+    EXPECT_LT(peak, 450) << "printing a " << side << " x " << side << " grey picture";
+
+    cups.WaitIdle();
+    const TRaster raster = RasterisePdf(cups.JobFile(queue), 100);
+    const std::optional<TRect> dark = DarkBounds(raster);
+    ASSERT_TRUE(dark.has_value()) << "the page is blank";
+    const TRect expected = OnRaster(
+        LayoutOnPage({side, side}, TPrintSize{Printer().PageWidth(), Printer().PageHeight()}).Target, 0, 0, 1200, 100);
+    EXPECT_LE(std::abs(dark->Left - expected.Left), 1);
+    EXPECT_LE(std::abs(dark->Top - expected.Top), 1);
+    EXPECT_LE(std::abs(dark->Right - expected.Right), 1);
+    EXPECT_LE(std::abs(dark->Bottom - expected.Bottom), 1);
+    // The frame prints dark and the inside white: the bands meet without a visible seam.
+    EXPECT_GE(raster.At((dark->Left + dark->Right) / 2, (dark->Top + dark->Bottom) / 2), 250);
+    EXPECT_LE(raster.At(dark->Left + 1, (dark->Top + dark->Bottom) / 2), 64);
 }
 
 // A document dropped while open leaves no job; the next one is sent.

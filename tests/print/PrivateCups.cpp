@@ -71,6 +71,39 @@ void TPrivateCups::AddQueue(const std::string& name, bool asDefault)
     Harness(arguments);
 }
 
+void TPrivateCups::Admin(const std::string& program, const std::vector<std::string>& arguments) const
+{
+    QStringList list;
+    for (const std::string& a : arguments)
+        list << QString::fromStdString(a);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUPS_SERVER", QString::fromStdString(Server()));
+    process.setProcessEnvironment(env);
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(program + " " + list.join(' ').toStdString() +
+                                 " failed: " + process.readAllStandardError().toStdString());
+}
+
+void TPrivateCups::AddIppQueue(const std::string& name, const std::string& kind)
+{
+    Harness({"add-ipp-queue", folder_, name, kind});
+}
+
+std::string TPrivateCups::NewestIppDocument(const std::string& queue) const
+{
+    std::string newest;
+    std::filesystem::file_time_type newestTime{};
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/ipp/" + queue, ignored))
+        if (entry.is_regular_file() && (newest.empty() || entry.last_write_time() >= newestTime)) {
+            newest = entry.path().string();
+            newestTime = entry.last_write_time();
+        }
+    return newest;
+}
+
 void TPrivateCups::RemoveQueue(const std::string& name) { Harness({"remove-queue", folder_, name}); }
 
 void TPrivateCups::WaitIdle() { Harness({"wait-idle", folder_}); }

@@ -20,6 +20,13 @@ public:
     int Pid() const;  // of cupsd, 0 once stopped
 
     void AddQueue(const std::string& name, bool asDefault);
+    // Runs a CUPS command (lpadmin, cupsreject, cupsdisable ...) against this scheduler.
+    void Admin(const std::string& program, const std::vector<std::string>& arguments) const;
+    // A driverless IPP Everywhere queue on a printer of its own on loopback (ippeveprinter) that takes
+    // PWG raster only (kind "raster") or PDF as well ("pdf"); the printer defaults to US Letter.
+    void AddIppQueue(const std::string& name, const std::string& kind);
+    // The newest document that the queue's printer received, "" when none.
+    std::string NewestIppDocument(const std::string& queue) const;
     void RemoveQueue(const std::string& name);
     void WaitIdle();  // until no job is pending or printing
     void Purge();     // forgets every job: history, PDF files and names
