@@ -15,6 +15,7 @@
 #                                           printer defaults to US Letter, the queue to MEDIA when given
 #                                           (a PWG name); each job it receives is kept in DIR/ipp/NAME/
 #   cups-harness.sh add-ps-queue DIR NAME   a Generic PostScript queue whose jobs land in DIR/jobs/NAME.ps
+#                                           (its jobs need CUPS's pstops filter, of Debian's cups package)
 #   cups-harness.sh remove-queue DIR NAME
 #   cups-harness.sh wait-idle DIR           wait until no job is pending or printing
 #   cups-harness.sh purge DIR               forget every job: history, PDF files and names
