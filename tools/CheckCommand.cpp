@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "store/CollectionPlan.h"
+#include "store/CollectionRules.h"
 #include "store/PictureCheck.h"
 #include "tools/Escaping.h"
 #include "tools/Report.h"
@@ -196,8 +197,7 @@ void ReportOthers(const std::string& folder, const std::string& shownFolder, TTa
             Complain(path, "will not show: left over from an add or conceal that did not finish; it can be removed");
             continue;
         }
-        if (MatchesMask(entry.Name, "*.rzz") || MatchesMask(entry.Name, "*.gif") || MatchesMask(entry.Name, "*.PNG") ||
-            (entry.Attr & faDirectory) != 0)
+        if (IsFoundByCollection(entry.Name) || (entry.Attr & faDirectory) != 0)
             continue;
         const TFileCheck check = CheckPictureFile(path);
         if (check.Verdict == TFileVerdict::Plain) {
@@ -207,7 +207,7 @@ void ReportOthers(const std::string& folder, const std::string& shownFolder, TTa
         } else if (check.Verdict == TFileVerdict::Shows) {
             ++tally.failed;
             Complain(path, "will not show: a concealed picture, but the program lists only names ending in .rzz; "
-                           "rename it to " + ShownName(ChangeFileExt(entry.Name, ".rzz")));
+                           "rename it to " + ShownName(ChangeFileExt(entry.Name, kConcealedExtension)));
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "platform/Graphic.h"
 #include "platform/Image.h"
 #include "store/Concealment.h"
-#include "store/PictureFile.h"
+#include "store/PictureView.h"
 
 #include <QBuffer>
 #include <QImage>
