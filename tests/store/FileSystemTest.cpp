@@ -1,7 +1,7 @@
 // The file system services the collection stands on: wildcard matching, directory search with its
 // attribute mask, the rename that never replaces, and where the data folder is.
 #include "RenameRefusal.h"
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
@@ -76,7 +76,7 @@ protected:
         return found;
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
 };
 
 TEST_F(DirectorySearchTest, AnyFileListsEveryKindOfEntryWithItsAttributes)
@@ -127,7 +127,7 @@ TEST_F(DirectorySearchTest, EntriesComeInTheDirectorysOwnOrder)
 
 TEST(DirectorySearch, MissingFolderFindsNothing)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TDirectorySearch search(folder.Path() + "missing/", "*", faAnyFile);
     TSearchRec entry;
     EXPECT_FALSE(search.Next(entry));
@@ -153,7 +153,7 @@ protected:
         }
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
     std::unique_ptr<RenameRefusal> refusal;
     int refusalsBefore = 0;
 };
@@ -220,7 +220,7 @@ class OversizedFileTest : public ::testing::TestWithParam<OversizedCase> {};
 
 TEST_P(OversizedFileTest, IsRefusedBeforeAnyOfItIsRead)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path() + "big.rzz";
     WriteFile(path, {});
     if (::truncate(path.c_str(), static_cast<off_t>(GetParam().size)) != 0)
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest, ::testing::Values(
 
 TEST(ReadWholeFile, ReadsAFileOfExactlyTheCapAndRefusesOneByteMore)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const Bytes content = CountingBytes(300);
     WriteFile(folder.Path() + "at.rzz", content);
     EXPECT_EQ(ReadWholeFile(folder.Path() + "at.rzz", 300), content);

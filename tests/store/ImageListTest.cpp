@@ -1,6 +1,6 @@
 // The picture collection built from a data folder: which files are taken in by renaming, which are
 // listed, and in what order.
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 #include "platform/FileSystem.h"
 #include "store/ImageList.h"
@@ -52,7 +52,7 @@ class ImageListTest : public ::testing::TestWithParam<CollectionCase> {};
 TEST_P(ImageListTest, TakesInListsAndOrders)
 {
     CollectionCase c = GetParam();
-    ScratchFolder folder;
+    TempFolder folder;
     for (const Entry& entry : c.entries) {
         if (entry.kind == Kind::Folder)
             MakeFolder(folder.Path() + entry.name);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ImageListTest, ::testing::Values(
 
 TEST(ImageList, MissingDataFolderGivesAnEmptyCollection)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string data = folder.Path() + "Data/";
     const TImageList pictures(data);
     EXPECT_EQ(pictures.Count(), 0);

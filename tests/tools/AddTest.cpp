@@ -127,7 +127,7 @@ TEST(AddFolder, ReadOnlyDataFolderIsNamedWithTheReason)
     EXPECT_EQ(result.exitCode, 1);
     ExpectLines(result.err, {"frimble-pictures: Data: cannot write here: Permission denied"}, "standard error");
     EXPECT_TRUE(result.out.empty());
-    EXPECT_EQ(FolderNames(data), std::vector<std::string>{"old.rzz"});
+    EXPECT_EQ(SortedNames(data), std::vector<std::string>{"old.rzz"});
 }
 
 TEST(AddFolder, MissingDataFolderIsNotMade)
@@ -153,7 +153,7 @@ TEST(AddFolder, DefaultIsTheDataFolderBesideTheProgram)
     const ToolResult result = RunTool(install.Path(), {"add", "cat.png"}, RunAs::Me, program);
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(FolderNames(install.Path() + "bin/Data"), std::vector<std::string>{"cat.rzz"});
+    EXPECT_EQ(SortedNames(install.Path() + "bin/Data"), std::vector<std::string>{"cat.rzz"});
     EXPECT_EQ(ReadFile(install.Path() + "bin/Data/cat.rzz"), Concealed(BytesOf(Kind::Png)));
 }
 

@@ -163,7 +163,7 @@ TEST(KilledAdd, NeverLeavesAHalfWrittenPicture)
         KilledRun().Run(work.Path(), {"add", "--data", data, "big.png"}, work.Path() + data, moments.FromFor(run),
                         moments.DelayFor(run));
 
-        for (const std::string& name : FolderNames(work.Path() + data)) {
+        for (const std::string& name : SortedNames(work.Path() + data)) {
             if (name == "big.rzz") {
                 ++finished;
                 EXPECT_EQ(ReadFile(work.Path() + data + "/big.rzz"), concealed) << "run " << run;

@@ -56,7 +56,7 @@ protected:
     TBytes Convert(const QStringList& args, const char* output) const
     {
         RunConvert(QStringList(args) << QString::fromStdString(Path(output)));
-        return ReadBytes(Path(output));
+        return ReadFile(Path(output));
     }
 
     QTemporaryDir folder_;

@@ -44,7 +44,7 @@ TBytes ProgressiveJpegDeclaring(int width, int height, bool colour)
     const QString jpeg = folder.path() + "/small.jpg";
     RunConvert({"-size", "16x16", colour ? "gradient:red-blue" : "gradient:", "-interlace", "JPEG", "-sampling-factor",
                 "2x2", "-quality", "80", jpeg});
-    TBytes file = ReadBytes(jpeg.toStdString());
+    TBytes file = ReadFile(jpeg.toStdString());
     const std::size_t frame = FindJpegMarker(file, 0xc2);
     EXPECT_NE(frame, kNotFound) << "not progressive";
     EXPECT_EQ(file[frame + 9], colour ? 3 : 1) << "components";

@@ -44,9 +44,9 @@ TEST(JpegCorpus, BaselineMatchesTheReferenceDecode)
 {
     // The reference is a grey rendering of the decoded picture: Rec. 709 luma of its RGB samples.
     TPngImage reference;
-    reference.LoadFromBytes(ReadBytes(Corpus("testorig.png")));
+    reference.LoadFromBytes(ReadFile(Corpus("testorig.png")));
     ASSERT_EQ(reference.Pixels().format(), QImage::Format_Grayscale8);
-    const QImage ours = Decoded(ReadBytes(Corpus("testorig.jpg")));
+    const QImage ours = Decoded(ReadFile(Corpus("testorig.jpg")));
     ASSERT_EQ(ours.format(), QImage::Format_RGB888);
     ASSERT_EQ(ours.size(), reference.Pixels().size());
 
@@ -73,7 +73,7 @@ class JpegCorpus : public ::testing::TestWithParam<const char*> {};
 TEST_P(JpegCorpus, DecodesAsImageMagickDoes)
 {
     const std::string path = Corpus(GetParam());
-    const QImage ours = Decoded(ReadBytes(path));
+    const QImage ours = Decoded(ReadFile(path));
     EXPECT_EQ(ours.size(), QSize(227, 149));
     EXPECT_LE(LargestDifference(RgbaBytes(ours), ImageMagickRgba(path)), 1);
 }
@@ -85,7 +85,7 @@ TEST(JpegFromImageMagick, ProgressiveDecodesAsImageMagickDoes)
 {
     QTemporaryDir folder;
     const std::string path = ProgressiveJpeg(folder);
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFile(path);
     ASSERT_NE(FindJpegMarker(bytes, 0xc2), kNotFound) << "not progressive";
     const QImage ours = Decoded(bytes);
     EXPECT_EQ(ours.size(), QSize(61, 45));
@@ -97,7 +97,7 @@ TEST(JpegCorpus, TwelveBitSamplesAreRefusedClearly)
 {
     TJpegImage picture;
     try {
-        picture.LoadFromBytes(ReadBytes(Corpus("monkey12.jpg")));
+        picture.LoadFromBytes(ReadFile(Corpus("monkey12.jpg")));
         ADD_FAILURE() << "a 12-bit JPEG was accepted";
     } catch (const EInvalidGraphic& e) {
         const std::string message = e.what();
@@ -208,7 +208,7 @@ TEST(JpegFromImageMagick, CmykPatchesShowTheirColours)
     const QString jpeg = folder.path() + "/patches-cmyk.jpg";
     ASSERT_TRUE(source.save(png, "PNG"));
     RunConvert({png, "-colorspace", "CMYK", "-quality", "95", jpeg});
-    const TBytes bytes = ReadBytes(jpeg.toStdString());
+    const TBytes bytes = ReadFile(jpeg.toStdString());
 
     // The fixture must be what it claims: four components, and Adobe's marker saying YCCK.
     const std::size_t frame = FindJpegMarker(bytes, 0xc0);
@@ -253,7 +253,7 @@ void PrintTo(const TJpegDamage& c, std::ostream* out) { *out << c.name; }
 
 std::vector<TJpegDamage> JpegDamageCases()
 {
-    const auto original = [] { return ReadBytes(Corpus("testorig.jpg")); };
+    const auto original = [] { return ReadFile(Corpus("testorig.jpg")); };
     return {
         {"empty-file", [] { return TBytes{}; }},
         {"bad-signature", [=] { TBytes f = original(); f[1] = 0xd9; return f; }},
@@ -263,10 +263,10 @@ std::vector<TJpegDamage> JpegDamageCases()
         {"truncated-scan-data", [=] { const TBytes f = original(); return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2); }},
         {"truncated-progressive", [] {
              QTemporaryDir folder;
-             const TBytes f = ReadBytes(ProgressiveJpeg(folder));
+             const TBytes f = ReadFile(ProgressiveJpeg(folder));
              return Cut(f, f.size() * 3 / 5);
          }},
-        {"truncated-arithmetic", [] { const TBytes f = ReadBytes(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
+        {"truncated-arithmetic", [] { const TBytes f = ReadFile(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
         {"end-marker-inside-scan-data", [=] {
              TBytes f = original();
              const std::size_t middle = ScanData(f) + (f.size() - ScanData(f)) / 3;
@@ -317,7 +317,7 @@ int ScanCount(const TBytes& file)
 TBytes WithScans(int scans)
 {
     QTemporaryDir folder;
-    TBytes file = ReadBytes(ProgressiveJpeg(folder));
+    TBytes file = ReadFile(ProgressiveJpeg(folder));
     EXPECT_NE(FindJpegMarker(file, 0xc2), kNotFound) << "not progressive";
     const std::size_t scan = FindJpegMarker(file, 0xda);
     const TBytes firstScan(file.begin() + static_cast<std::ptrdiff_t>(scan),

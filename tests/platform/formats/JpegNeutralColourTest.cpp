@@ -44,7 +44,7 @@ TEST_P(JpegNeutralColour, KeepsTheLayoutItNeedsAndDecodesAsImageMagickDoes)
     QTemporaryDir folder;
     const std::string path = MakeJpeg(folder, c);
     TJpegImage picture;
-    picture.LoadFromBytes(ReadBytes(path));
+    picture.LoadFromBytes(ReadFile(path));
     EXPECT_EQ(picture.Pixels().format(), c.format);
     EXPECT_LE(LargestDifference(RgbaBytes(picture.Pixels()), ImageMagickRgba(path)), 1);
 }
@@ -71,7 +71,7 @@ TEST(JpegNeutralColour, CutGreyPageRaisesAndKeepsThePreviousPicture)
 {
     QTemporaryDir folder;
     const TNeutralCase page{"cut", kGreyPage, false, QImage::Format_Grayscale8};
-    TBytes bytes = ReadBytes(MakeJpeg(folder, page));
+    TBytes bytes = ReadFile(MakeJpeg(folder, page));
     TJpegImage picture;
     picture.LoadFromBytes(bytes);
     const QImage before = picture.Pixels();

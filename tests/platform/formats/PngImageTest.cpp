@@ -37,7 +37,7 @@ int BitDepthOf(const TBytes& png) { return png.size() > 24 ? png[24] : 0; }
 
 void ExpectSameAsImageMagick(const std::string& path)
 {
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFile(path);
     TPngImage picture;
     ASSERT_NO_THROW(picture.LoadFromBytes(bytes));
     const TBytes ours = RgbaBytes(picture.Pixels());
@@ -57,7 +57,7 @@ TEST_P(PngSuite, DecodesAsImageMagickDoesOrRefusesBrokenFiles)
     // PngSuite names its deliberately broken files x*.png.
     if (std::filesystem::path(path).filename().string().front() == 'x') {
         TPngImage picture;
-        EXPECT_THROW(picture.LoadFromBytes(ReadBytes(path)), EInvalidGraphic);
+        EXPECT_THROW(picture.LoadFromBytes(ReadFile(path)), EInvalidGraphic);
         return;
     }
     ExpectSameAsImageMagick(path);
@@ -79,7 +79,7 @@ class ShortPalettes : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ShortPalettes, DecodeWithTheMissingEntriesBlack)
 {
-    const TBytes bytes = ReadBytes(GetParam());
+    const TBytes bytes = ReadFile(GetParam());
     TPngImage picture;
     ASSERT_NO_THROW(picture.LoadFromBytes(bytes));
     const QImage& pixels = picture.Pixels();
@@ -109,7 +109,7 @@ class PngCrashers : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngCrashers, DecodeOrRaiseWithoutHarm)
 {
-    const TBytes bytes = ReadBytes(GetParam());
+    const TBytes bytes = ReadFile(GetParam());
     TPngImage picture;
     try {
         picture.LoadFromBytes(bytes);

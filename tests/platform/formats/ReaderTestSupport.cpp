@@ -21,23 +21,6 @@ std::string CorpusFile(const std::string& relative)
     return std::string(FRIMBLE_SOURCE_DIR) + "/tests/corpus/" + relative;
 }
 
-TBytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    // Thrown, not a failed expectation: the test stops here with the message instead of going on
-    // with no bytes.
-    if (!in.good())
-        throw std::runtime_error("missing fixture: cannot open " + path);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const TBytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix)
 {
     std::vector<std::string> paths;
