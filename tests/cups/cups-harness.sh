@@ -15,10 +15,10 @@
 #                                           printer defaults to US Letter, the queue to MEDIA when given
 #                                           (a PWG name); each job it receives is kept in DIR/ipp/NAME/
 #   cups-harness.sh add-ps-queue DIR NAME   a Generic PostScript queue whose jobs land in DIR/jobs/NAME.ps
-#                                           (its jobs need CUPS's pstops filter, of Debian's cups package)
+#                                           (each job replaces the last; CUPS's PostScript filters make it)
 #   cups-harness.sh remove-queue DIR NAME
 #   cups-harness.sh wait-idle DIR           wait until no job is pending or printing
-#   cups-harness.sh purge DIR               forget every job: history, PDF files and names
+#   cups-harness.sh purge DIR               forget every job: history, job files and names
 #   cups-harness.sh stop DIR                stop cupsd, the printers and their bus by their pids
 #   cups-harness.sh server DIR              print the value for CUPS_SERVER
 #
@@ -249,7 +249,7 @@ wait_idle() {
 purge() {
   local dir=$1
   CUPS_SERVER="$dir/cups.sock" cancel -a -x
-  rm -f "$dir"/jobs/*.pdf "$dir/notes/job-names"
+  rm -f "$dir"/jobs/*.pdf "$dir"/jobs/*.ps "$dir/notes/job-names"
 }
 
 stop() {

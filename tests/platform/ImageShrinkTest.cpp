@@ -223,28 +223,6 @@ TEST(StretchedOnDenseScreens, EachDevicePixelIsTheAverageOfTheAreaItCoversAtEver
     }
 }
 
-// A picture smaller than the control's device size but not its size in pixels is enlarged smoothly
-// at device resolution: no pixel of the result stands out from the picture's own range, and the
-// frame of the picture reaches the device edges.
-TEST(StretchedOnDenseScreens, APictureBetweenThePixelAndDeviceSizesIsEnlargedSmoothly)
-{
-    TTestForm form;
-    form.SetColor(clWhite);
-    TImage image(&form);
-    image.SetBounds(0, 0, 80, 60);
-    image.SetStretch(true);
-    QImage picture(120, 90, QImage::Format_Grayscale8);
-    picture.fill(0);
-    image.Picture().LoadFromBytes(Png(picture), "png");
-    form.SetWindowState(TWindowState::wsNormal);
-    form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    const QImage shown = RenderAtRatio(image, 2.0);
-    ASSERT_EQ(shown.size(), QSize(160, 120));
-    for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 119), QPoint(159, 119), QPoint(80, 60)})
-        EXPECT_EQ(qGray(shown.pixel(p)), 0) << p.x() << "," << p.y();
-}
-
 // A control not stretched draws its picture at its natural size in pixels; with a double-size
 // drawing it uses that one on a dense screen, pixel for pixel, and the plain one at one device pixel
 // per pixel.

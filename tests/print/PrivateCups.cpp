@@ -91,6 +91,8 @@ void TPrivateCups::AddIppQueue(const std::string& name, const std::string& kind)
     Harness({"add-ipp-queue", folder_, name, kind});
 }
 
+void TPrivateCups::AddPsQueue(const std::string& name) { Harness({"add-ps-queue", folder_, name}); }
+
 std::string TPrivateCups::NewestIppDocument(const std::string& queue) const
 {
     std::string newest;

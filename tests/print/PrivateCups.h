@@ -25,6 +25,10 @@ public:
     // A driverless IPP Everywhere queue on a printer of its own on loopback (ippeveprinter) that takes
     // PWG raster only (kind "raster") or PDF as well ("pdf"); the printer defaults to US Letter.
     void AddIppQueue(const std::string& name, const std::string& kind);
+    // A Generic PostScript queue (tests/cups/generic-ps.ppd, US Letter by default) whose jobs land in
+    // PsJobFile(name), each replacing the last.
+    void AddPsQueue(const std::string& name);
+    std::string PsJobFile(const std::string& queue) const { return folder_ + "/jobs/" + queue + ".ps"; }
     // The newest document that the queue's printer received, "" when none.
     std::string NewestIppDocument(const std::string& queue) const;
     void RemoveQueue(const std::string& name);

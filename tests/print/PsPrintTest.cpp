@@ -1,0 +1,235 @@
+// Printing the picture on show into Generic PostScript queues of a private scheduler (a PPD and a file
+// device): CUPS's own filters turn Qt's job into PostScript for the queue, and Ghostscript renders what
+// the queue kept. The sheet is the queue's default paper (US Letter from the PPD, A4 as the
+// administrator set it) or the one picked in the dialog; the whole picture is on it inside the
+// printable area and nearly fills it; a tall and a wide picture each keep their orientation.
+#include "ModalDialog.h"
+#include "PdfPage.h"
+#include "PictureFixtures.h"
+#include "PrivateCups.h"
+
+#include "platform/Picture.h"
+#include "platform/Printer.h"
+#include "platform/PrinterSetupDialog.h"
+#include "print/PrintPicture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+const std::string letterQueue = "ps-letter";
+const std::string a4Queue = "ps-a4";
+
+// Two queues on the same PPD: one keeps its Letter default, the other is set to A4 by lpadmin, as an
+// administrator would. No default queue: the dialog is where the user picks one.
+class PsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        cups = std::make_unique<TPrivateCups>();
+        cups->AddPsQueue(letterQueue);
+        cups->AddPsQueue(a4Queue);
+        cups->Admin("lpadmin", {"-p", a4Queue, "-o", "PageSize=A4"});
+    }
+    void TearDown() override { cups.reset(); }
+
+    static inline std::unique_ptr<TPrivateCups> cups;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new PsEnvironment);
+
+// At 72 dpi a pixel is a point: the rendered sheet's size is the paper's size in points.
+constexpr int renderDpi = 72;
+
+struct TRenderedJob {
+    int Pages = 0;
+    TRaster First;  // the first page in grey
+};
+
+// Reads an 8-bit binary PGM as Ghostscript writes it (with a comment line after the magic).
+TRaster ReadPgm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    const auto skipComments = [&] {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+    };
+    TRaster raster;
+    int maxValue = 0;
+    skipComments();
+    in >> raster.Width;
+    skipComments();
+    in >> raster.Height;
+    skipComments();
+    in >> maxValue;
+    in.get();  // the one white-space character before the pixels
+    if (!in || magic != "P5" || maxValue != 255 || raster.Width <= 0 || raster.Height <= 0)
+        throw std::runtime_error(path + ": not an 8-bit grey PGM");
+    raster.Grey.resize(static_cast<std::size_t>(raster.Width) * static_cast<std::size_t>(raster.Height));
+    in.read(reinterpret_cast<char*>(raster.Grey.data()), static_cast<std::streamsize>(raster.Grey.size()));
+    if (!in)
+        throw std::runtime_error(path + ": the pixels are cut short");
+    return raster;
+}
+
+// Every page of the PostScript job rendered by Ghostscript. Its own default paper is A3, which neither
+// queue offers: a sheet of the right size can only come from the job's own page device request.
+TRenderedJob RenderPostScript(const std::string& ps)
+{
+    QTemporaryDir dir;
+    QProcess gs;
+    gs.start("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=a3", "-sDEVICE=pgmraw",
+                    "-r" + QString::number(renderDpi), "-sOutputFile=" + dir.filePath("page-%d.pgm"),
+                    QString::fromStdString(ps)});
+    if (!gs.waitForFinished(120000) || gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0)
+        throw std::runtime_error("gs cannot render " + ps + ": " + gs.readAllStandardError().toStdString());
+    TRenderedJob job;
+    job.Pages = static_cast<int>(QDir(dir.path()).entryList({"page-*.pgm"}, QDir::Files).size());
+    if (job.Pages > 0)
+        job.First = ReadPgm(dir.filePath("page-1.pgm").toStdString());
+    return job;
+}
+
+// The sheet's printable area in points, from the ImageableArea of the queue's PPD: left, bottom,
+// right, top.
+std::vector<double> ImageableArea(const std::string& ppd, const std::string& size)
+{
+    std::ifstream in(ppd);
+    const std::regex line("^\\*ImageableArea " + size + "[/:][^\"]*\"([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)\"");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_search(text, m, line))
+            return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    }
+    return {};
+}
+
+struct PsCase {
+    const char* name;
+    const std::string* queue;
+    const char* picked;  // what the user picks under Properties, Page; nullptr keeps the queue's default
+    int pictureWidth, pictureHeight;
+    int sheetWidthPt, sheetHeightPt;  // portrait
+    const char* ppdSize;              // the paper's name in the queue's PPD
+};
+
+void PrintTo(const PsCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintsOnAPostScriptQueue : public ::testing::TestWithParam<PsCase> {
+protected:
+    TPrivateCups& cups = *PsEnvironment::cups;
+    TPrinterSetupDialog dialog;
+};
+
+TEST_P(PrintsOnAPostScriptQueue, TheWholePictureOnTheRightSheet)
+{
+    const PsCase& c = GetParam();
+    const std::string& queue = *c.queue;
+    const std::string job = cups.PsJobFile(queue);
+    std::filesystem::remove(job);
+
+    TPicture picture;
+    picture.LoadFromBytes(MakePicture(c.pictureWidth, c.pictureHeight, "png"), "png");
+    TModalAnswer answer([&](QWidget& printDialog) {
+        auto* queues = printDialog.findChild<QComboBox*>("printers");
+        ASSERT_NE(queues, nullptr);
+        if (queues->currentText().toStdString() != queue) {
+            const int index = queues->findText(QString::fromStdString(queue));
+            ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
+            queues->setCurrentIndex(index);
+        }
+        if (c.picked != nullptr) {
+            TModalAnswer properties(
+                [&](QWidget& propertiesDialog) {
+                    auto* paper = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
+                    ASSERT_NE(paper, nullptr);
+                    const int index = paper->findText(c.picked, Qt::MatchContains);
+                    ASSERT_GE(index, 0) << "no " << c.picked << " offered";
+                    paper->setCurrentIndex(index);
+                    TModalAnswer::Accept()(propertiesDialog);
+                },
+                &printDialog);
+            printDialog.findChild<QPushButton*>("properties")->click();
+        }
+        TModalAnswer::Accept()(printDialog);
+    });
+    PrintPicture(picture, Printer(), dialog);
+    ASSERT_EQ(answer.ClassName(), "QPrintDialog");
+    ASSERT_EQ(Printer().PrinterName(), queue);
+    cups.WaitIdle();
+    ASSERT_TRUE(std::filesystem::exists(job)) << "the queue kept no job";
+
+    const TRenderedJob rendered = RenderPostScript(job);
+    ASSERT_EQ(rendered.Pages, 1);
+    const TRaster& sheet = rendered.First;
+    EXPECT_EQ(std::min(sheet.Width, sheet.Height), c.sheetWidthPt)
+        << "the sheet is " << sheet.Width << " x " << sheet.Height << " pt";
+    EXPECT_EQ(std::max(sheet.Width, sheet.Height), c.sheetHeightPt)
+        << "the sheet is " << sheet.Width << " x " << sheet.Height << " pt";
+
+    const std::optional<TRect> dark = DarkBounds(sheet);
+    ASSERT_TRUE(dark.has_value()) << "the sheet is blank";
+    // Nothing on the sheet's edges: the picture is not cut off.
+    EXPECT_GT(dark->Left, 0);
+    EXPECT_GT(dark->Top, 0);
+    EXPECT_LT(dark->Right, sheet.Width);
+    EXPECT_LT(dark->Bottom, sheet.Height);
+
+    // Inside the printable area and filling at least 85 % of it on its limiting side. The PPD gives
+    // the area on the portrait sheet, from its bottom left corner; a sheet rendered landscape has it
+    // turned. Every margin of this PPD is the same quarter inch, so the turn's direction is moot.
+    const std::vector<double> area = ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", c.ppdSize);
+    ASSERT_EQ(area.size(), 4U) << "no ImageableArea for " << c.ppdSize;
+    const bool turned = sheet.Width > sheet.Height;
+    const double portraitHeight = std::max(sheet.Width, sheet.Height);
+    const double marginX = turned ? area[1] : area[0];
+    const double marginY = turned ? area[0] : portraitHeight - area[3];
+    const double printableW = turned ? area[3] - area[1] : area[2] - area[0];
+    const double printableH = turned ? area[2] - area[0] : area[3] - area[1];
+    EXPECT_GE(dark->Left, marginX - 1);
+    EXPECT_GE(dark->Top, marginY - 1);
+    EXPECT_LE(dark->Right, marginX + printableW + 1);
+    EXPECT_LE(dark->Bottom, marginY + printableH + 1);
+    const double fill = std::max(dark->Width() / printableW, dark->Height() / printableH);
+    EXPECT_GE(fill, 0.85) << "the picture fills " << fill << " of the printable area";
+
+    // In its orientation: the picture's long side along the sheet's long side, with its proportions.
+    const bool sheetTall = sheet.Height > sheet.Width;
+    EXPECT_EQ(dark->Height() > dark->Width(), sheetTall) << "the picture lies across the sheet";
+    const double pictureRatio =
+        double(std::max(c.pictureWidth, c.pictureHeight)) / std::min(c.pictureWidth, c.pictureHeight);
+    const double printedRatio =
+        double(std::max(dark->Width(), dark->Height())) / std::min(dark->Width(), dark->Height());
+    EXPECT_NEAR(printedRatio, pictureRatio, 0.03 * pictureRatio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintsOnAPostScriptQueue,
+    ::testing::Values(PsCase{"LetterTall", &letterQueue, nullptr, 200, 300, 612, 792, "Letter"},
+                      PsCase{"LetterWide", &letterQueue, nullptr, 300, 200, 612, 792, "Letter"},
+                      PsCase{"A4Tall", &a4Queue, nullptr, 200, 300, 595, 842, "A4"},
+                      PsCase{"A4Wide", &a4Queue, nullptr, 300, 200, 595, 842, "A4"},
+                      PsCase{"LetterPickedA4", &letterQueue, "A4", 300, 200, 595, 842, "A4"}),
+    [](const ::testing::TestParamInfo<PsCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+}  // namespace
