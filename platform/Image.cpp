@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include "platform/FormWidget.h"
 #include "platform/PictureShrink.h"
 
 #include <QPainter>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kAlignClient = "frimbleAlignClient";
 
 // The control's size in device pixels at ratio, fractional ratios included.
 QSize DeviceSize(QSize logical, qreal ratio)
@@ -176,7 +176,7 @@ void TImage::SetAlignClient(bool align)
 {
     alignClient_ = align;
     QWidget* widget = Widget();
-    widget->setProperty(kAlignClient, align);
+    widget->setProperty(kAlignClientProperty, align);
     if (align && widget->parentWidget() != nullptr)
         widget->setGeometry(widget->parentWidget()->rect());
 }
