@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // How long a form shown maximized waits for the window manager's new size before it reports the size
 // it has: without a window manager (or with one that ignores maximize) no new size ever comes.
 constexpr int kMaximizeWaitMs = 1000;

@@ -38,14 +38,14 @@ bool AddPicture(const std::string& folder, const std::string& file, const std::s
     std::vector<std::uint8_t> bytes;
     const TFileCheck check = CheckPictureFile(file, bytes);
     switch (check.Verdict) {
-    case TFileVerdict::Plain:
-        break;
-    case TFileVerdict::Shows:
-        Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
-        return false;
-    default:
-        Complain(file, DescribeVerdict(check));
-        return false;
+        case TFileVerdict::Plain:
+            break;
+        case TFileVerdict::Shows:
+            Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
+            return false;
+        default:
+            Complain(file, DescribeVerdict(check));
+            return false;
     }
 
     const std::string target = folder + name;

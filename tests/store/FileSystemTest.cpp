@@ -36,22 +36,18 @@ TEST_P(MatchesMaskTest, MatchesWildcardsIgnoringLetterCase)
     EXPECT_EQ(MatchesMask(c.name, c.pattern), c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MatchesMaskTest, ::testing::Values(
-    MaskCase{"cat.png", "*.PNG", true},
-    MaskCase{"DOG.GIF", "*.gif", true},
-    MaskCase{"a.rzz", "*.rzz", true},
-    MaskCase{".rzz", "*.rzz", true},             // '*' matches nothing at all
-    MaskCase{"a.gifx", "*.gif", false},          // the extension must end the name
-    MaskCase{"a.gif.bak", "*.gif", false},
-    MaskCase{"a.png.gif", "*.gif", true},        // '*' takes dots too
-    MaskCase{"agif", "*.gif", false},
-    MaskCase{"x.rz", "*.rzz", false},
-    MaskCase{"b.rzz", "?.rzz", true},
-    MaskCase{"bb.rzz", "?.rzz", false},
-    MaskCase{"\xff\xfe.GIF", "*.gif", true},     // names are bytes, not text in some encoding
-    MaskCase{"\xc3\x89T\xc3\x89.png", "*.PNG", true},
-    MaskCase{"", "*", true},
-    MaskCase{"a", "", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchesMaskTest,
+    ::testing::Values(MaskCase{"cat.png", "*.PNG", true}, MaskCase{"DOG.GIF", "*.gif", true},
+                      MaskCase{"a.rzz", "*.rzz", true}, MaskCase{".rzz", "*.rzz", true},  // '*' matches nothing at all
+                      MaskCase{"a.gifx", "*.gif", false},  // the extension must end the name
+                      MaskCase{"a.gif.bak", "*.gif", false},
+                      MaskCase{"a.png.gif", "*.gif", true},  // '*' takes dots too
+                      MaskCase{"agif", "*.gif", false}, MaskCase{"x.rz", "*.rzz", false},
+                      MaskCase{"b.rzz", "?.rzz", true}, MaskCase{"bb.rzz", "?.rzz", false},
+                      MaskCase{"\xff\xfe.GIF", "*.gif", true},  // names are bytes, not text in some encoding
+                      MaskCase{"\xc3\x89T\xc3\x89.png", "*.PNG", true}, MaskCase{"", "*", true},
+                      MaskCase{"a", "", false}));
 
 // One folder with an entry of every kind the data folder can meet.
 class DirectorySearchTest : public ::testing::Test {
@@ -85,7 +81,7 @@ TEST_F(DirectorySearchTest, AnyFileListsEveryKindOfEntryWithItsAttributes)
         {"plain.rzz", faArchive},
         {".hidden.rzz", faArchive | faHidden},
         {"sub.rzz", faDirectory},
-        {"linked.rzz", faDirectory},  // a link stands for what it points to
+        {"linked.rzz", faDirectory},               // a link stands for what it points to
         {"dangling.rzz", faArchive | faReadOnly},  // nothing there to write to
     };
     EXPECT_EQ(Search("*.rzz", faAnyFile), expected);
@@ -203,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RenameFileNoReplaceTest, ::testing::Bool(),
 
 long PeakResidentKb()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -236,11 +232,11 @@ TEST_P(OversizedFileTest, IsRefusedBeforeAnyOfItIsRead)
     EXPECT_LT(PeakResidentKb() - before, 16 * 1024) << "kilobytes taken while refusing the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest, ::testing::Values(
-    OversizedCase{"OneByteOverTheCap", kMaxWholeFileBytes + 1},
-    OversizedCase{"FourGigabytes", std::uint64_t{4} << 30},
-    OversizedCase{"TenTerabytes", std::uint64_t{10} << 40}),
-    [](const auto& entry) { return std::string(entry.param.title); });
+INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest,
+                         ::testing::Values(OversizedCase{"OneByteOverTheCap", kMaxWholeFileBytes + 1},
+                                           OversizedCase{"FourGigabytes", std::uint64_t{4} << 30},
+                                           OversizedCase{"TenTerabytes", std::uint64_t{10} << 40}),
+                         [](const auto& entry) { return std::string(entry.param.title); });
 
 TEST(ReadWholeFile, ReadsAFileOfExactlyTheCapAndRefusesOneByteMore)
 {

@@ -36,8 +36,13 @@ const std::vector<PlanCase> kPlanCases = {
     {"hidden files and names that are only an extension", {{".h.png", Kind::Text}, {".gif", Kind::Text}}},
     {"a dotted name", {{"my.cat.png", Kind::Text}, {"my.cat.gif", Kind::Text}}},
     {"many files",
-     {{"p1.png", Kind::Text}, {"p2.png", Kind::Text}, {"g1.gif", Kind::Text}, {"r1.rzz", Kind::Text},
-      {"r2.rzz", Kind::Text}, {"Splashscreen.gif", Kind::Text}, {"p1.gif", Kind::Text}}},
+     {{"p1.png", Kind::Text},
+      {"p2.png", Kind::Text},
+      {"g1.gif", Kind::Text},
+      {"r1.rzz", Kind::Text},
+      {"r2.rzz", Kind::Text},
+      {"Splashscreen.gif", Kind::Text},
+      {"p1.gif", Kind::Text}}},
 };
 
 std::vector<std::string> Names(const TImageList& list)

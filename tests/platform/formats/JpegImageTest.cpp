@@ -135,12 +135,12 @@ TJpegBlockPicture CmykPicture(bool adobe)
     p.components = 4;
     p.adobeTransform = adobe ? 0 : -1;
     p.width = 21;  // the last column of blocks is cut: rows are not a multiple of four bytes
-    p.blocks = {Ink(0, 0, 0, 0, adobe),   Ink(255, 0, 0, 0, adobe),   Ink(0, 255, 255, 0, adobe),
+    p.blocks = {Ink(0, 0, 0, 0, adobe),   Ink(255, 0, 0, 0, adobe), Ink(0, 255, 255, 0, adobe),
                 Ink(0, 0, 0, 255, adobe), Ink(0, 0, 0, 128, adobe), Ink(0, 128, 255, 0, adobe)};
     return p;
 }
 
-const std::vector<QRgb> kCmykColours = {qRgb(255, 255, 255), qRgb(0, 255, 255), qRgb(255, 0, 0),
+const std::vector<QRgb> kCmykColours = {qRgb(255, 255, 255), qRgb(0, 255, 255),   qRgb(255, 0, 0),
                                         qRgb(0, 0, 0),       qRgb(127, 127, 127), qRgb(255, 127, 0)};
 
 std::vector<TBlockCase> BlockCases()
@@ -161,7 +161,10 @@ std::vector<TBlockCase> BlockCases()
     rgb.blocks = {{255, 0, 0}, {10, 200, 30}, {40, 50, 250}};
 
     return {
-        {"grey", grey, QImage::Format_Grayscale8, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(77, 77, 77), qRgb(200, 200, 200)}},
+        {"grey",
+         grey,
+         QImage::Format_Grayscale8,
+         {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(77, 77, 77), qRgb(200, 200, 200)}},
         {"rgb", rgb, QImage::Format_RGB888, {qRgb(255, 0, 0), qRgb(10, 200, 30), qRgb(40, 50, 250)}},
         {"cmyk_adobe_inverted", CmykPicture(true), QImage::Format_RGB888, kCmykColours},
         {"cmyk_plain", CmykPicture(false), QImage::Format_RGB888, kCmykColours},
@@ -196,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Written, JpegBlocks, ::testing::ValuesIn(BlockCases()),
 
 TEST(JpegFromImageMagick, CmykPatchesShowTheirColours)
 {
-    const std::vector<QRgb> patches = {qRgb(255, 0, 0),   qRgb(0, 255, 0),  qRgb(0, 0, 255), qRgb(255, 255, 255),
-                                       qRgb(0, 0, 0),     qRgb(255, 160, 0), qRgb(120, 60, 200), qRgb(128, 128, 128)};
+    const std::vector<QRgb> patches = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),    qRgb(255, 255, 255),
+                                       qRgb(0, 0, 0),   qRgb(255, 160, 0), qRgb(120, 60, 200), qRgb(128, 128, 128)};
     QImage source(16 * int(patches.size()), 16, QImage::Format_RGB32);
     for (std::size_t i = 0; i < patches.size(); ++i) {
         QPainter painter(&source);
@@ -256,38 +259,67 @@ std::vector<TJpegDamage> JpegDamageCases()
     const auto original = [] { return ReadFile(Corpus("testorig.jpg")); };
     return {
         {"empty-file", [] { return TBytes{}; }},
-        {"bad-signature", [=] { TBytes f = original(); f[1] = 0xd9; return f; }},
-        {"soi-only", [] { return TBytes{0xff, 0xd8, 0xff}; }},
-        {"missing-end-marker", [=] { const TBytes f = original(); return Cut(f, f.size() - 2); }},
-        {"truncated-header", [=] { const TBytes f = original(); return Cut(f, FindJpegMarker(f, 0xda)); }},
-        {"truncated-scan-data", [=] { const TBytes f = original(); return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2); }},
-        {"truncated-progressive", [] {
+        {"bad-signature",
+         [=] {
+             TBytes f = original();
+             f[1] = 0xd9;
+             return f;
+         }},
+        {"soi-only",
+         [] {
+             return TBytes{0xff, 0xd8, 0xff};
+         }},
+        {"missing-end-marker",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, f.size() - 2);
+         }},
+        {"truncated-header",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, FindJpegMarker(f, 0xda));
+         }},
+        {"truncated-scan-data",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2);
+         }},
+        {"truncated-progressive",
+         [] {
              QTemporaryDir folder;
              const TBytes f = ReadFile(ProgressiveJpeg(folder));
              return Cut(f, f.size() * 3 / 5);
          }},
-        {"truncated-arithmetic", [] { const TBytes f = ReadFile(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
-        {"end-marker-inside-scan-data", [=] {
+        {"truncated-arithmetic",
+         [] {
+             const TBytes f = ReadFile(Corpus("testimgari.jpg"));
+             return Cut(f, f.size() * 3 / 5);
+         }},
+        {"end-marker-inside-scan-data",
+         [=] {
              TBytes f = original();
              const std::size_t middle = ScanData(f) + (f.size() - ScanData(f)) / 3;
              f[middle] = 0xff;
              f[middle + 1] = 0xd9;
              return f;
          }},
-        {"zero-width", [=] {
+        {"zero-width",
+         [=] {
              TBytes f = original();
              const std::size_t frame = FindJpegMarker(f, 0xc0);
              f[frame + 7] = 0;
              f[frame + 8] = 0;
              return f;
          }},
-        {"two-components", [] {
+        {"two-components",
+         [] {
              TJpegBlockPicture p;
              p.components = 2;
              p.blocks = {{10, 20}};
              return DcOnlyJpeg(p);
          }},
-        {"undefined-huffman-table", [=] {
+        {"undefined-huffman-table",
+         [=] {
              TBytes f = original();
              const std::size_t scan = FindJpegMarker(f, 0xda);
              f[scan + 6] = 0x33;  // first component's tables: 3 and 3, never defined
@@ -374,11 +406,10 @@ TEST_P(DamagedJpeg, RaisesAndKeepsThePreviousPicture)
     EXPECT_TRUE(picture.Pixels() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()),
-                         [](const auto& entry) {
-                             std::string name = entry.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()), [](const auto& entry) {
+    std::string name = entry.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace

@@ -72,10 +72,10 @@ struct TGifFrame {
     int top = 0;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> indices;  // width x height, row after row from the top
-    bool interlaced = false;            // rows stored in the four interlace passes
+    std::vector<std::uint8_t> indices;       // width x height, row after row from the top
+    bool interlaced = false;                 // rows stored in the four interlace passes
     std::vector<TColour> localColours = {};  // empty: the frame uses the global table
-    int transparent = -1;               // written in a Graphics Control Extension when >= 0
+    int transparent = -1;                    // written in a Graphics Control Extension when >= 0
 };
 TBytes GifOf(int screenWidth, int screenHeight, const std::vector<TColour>& globalColours,
              const std::vector<TGifFrame>& frames, int background = 0);
