@@ -4,7 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Printer.h"
 #include "print/PrintPicture.h"
-#include "store/PictureFile.h"
+#include "store/PictureView.h"
 
 namespace {
 

@@ -22,14 +22,14 @@ public:
     // The collection comes from the given data folder (with its trailing separator).
     explicit TForm1(const std::string& dataFolder);
 
-    TImage Image1;                 // background artwork, fills the client area
+    TImage Image1;  // background artwork, fills the client area
     TTransparentButton btnPrint;
     TTransparentButton btnExit;
     TTransparentButton btnBack;
     TTransparentButton btnNext;
-    TPanel pnImgParent;            // the white panel the picture is fitted into
-    TImage Image2;                 // the picture view, sized and centred by LoadCurrentPicture
-    TImage imgSplash;              // logo at the bottom left, drawn at its natural size
+    TPanel pnImgParent;  // the white panel the picture is fitted into
+    TImage Image2;       // the picture view, sized and centred by LoadCurrentPicture
+    TImage imgSplash;    // logo at the bottom left, drawn at its natural size
     TPrinterSetupDialog PrinterSetupDialog1;
 
     void FormCreate(TObject* Sender);

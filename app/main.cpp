@@ -7,9 +7,8 @@ int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     application.SetDesktopFileName("frimble-colouring-pictures");
-    application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png",
-                         ":/assets/icon-48.png", ":/assets/icon-64.png", ":/assets/icon-128.png",
-                         ":/assets/icon-256.png"});
+    application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png", ":/assets/icon-48.png",
+                         ":/assets/icon-64.png", ":/assets/icon-128.png", ":/assets/icon-256.png"});
     TForm1 Form1;
     return application.Run(Form1);
 }

@@ -98,7 +98,8 @@ void PaintStars(QPainter& painter)
     for (int i = 0; i < 70; ++i) {
         const QPointF centre(jitter.Next(10, kWidth - 10), jitter.Next(10, kHeight * 0.8));
         const double radius = jitter.Next(7, 16);
-        QColor colour = i % 3 == 0 ? QColor(255, 226, 140) : kPastels[static_cast<std::size_t>(i) % kPastels.size()].darker(104);
+        QColor colour =
+            i % 3 == 0 ? QColor(255, 226, 140) : kPastels[static_cast<std::size_t>(i) % kPastels.size()].darker(104);
         colour.setAlpha(210);
         painter.setBrush(colour);
         painter.drawPath(StarPath(centre, radius));
@@ -110,8 +111,8 @@ void PaintBalloon(QPainter& painter, QPointF centre, double radius, QColor colou
     painter.setPen(QPen(QColor(200, 190, 205), 2.5));
     QPainterPath string;
     string.moveTo(centre.x(), centre.y() + radius * 1.15);
-    string.cubicTo(centre.x() - radius * 0.4, centre.y() + radius * 1.8, centre.x() + radius * 0.4, centre.y() + radius * 2.3,
-                   centre.x(), centre.y() + radius * 3.0);
+    string.cubicTo(centre.x() - radius * 0.4, centre.y() + radius * 1.8, centre.x() + radius * 0.4,
+                   centre.y() + radius * 2.3, centre.x(), centre.y() + radius * 3.0);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(string);
     QRadialGradient shine(centre.x() - radius * 0.35, centre.y() - radius * 0.4, radius * 1.4);
@@ -197,8 +198,8 @@ void PaintFlowers(QPainter& painter, Jitter& jitter)
         painter.setBrush(petal);
         for (int k = 0; k < 5; ++k) {
             const double angle = k * 2 * std::numbers::pi / 5;
-            painter.drawEllipse(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)), radius * 0.7,
-                                radius * 0.7);
+            painter.drawEllipse(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)),
+                                radius * 0.7, radius * 0.7);
         }
         painter.setBrush(QColor(255, 236, 160));
         painter.drawEllipse(centre, radius * 0.55, radius * 0.55);
@@ -235,8 +236,13 @@ QImage DrawBackground(int scale)
     PaintSky(painter);
     PaintRainbow(painter);
     PaintStars(painter);
-    for (const auto& [x, y, size] : {std::tuple{170.0, 210.0, 110.0}, {1420.0, 170.0, 120.0}, {300.0, 700.0, 90.0},
-                                     {1290.0, 660.0, 100.0}, {780.0, 120.0, 90.0}, {90.0, 520.0, 80.0}, {1530.0, 480.0, 80.0}})
+    for (const auto& [x, y, size] : {std::tuple{170.0, 210.0, 110.0},
+                                     {1420.0, 170.0, 120.0},
+                                     {300.0, 700.0, 90.0},
+                                     {1290.0, 660.0, 100.0},
+                                     {780.0, 120.0, 90.0},
+                                     {90.0, 520.0, 80.0},
+                                     {1530.0, 480.0, 80.0}})
         PaintCloud(painter, QPointF(x, y), size);
     PaintBalloon(painter, QPointF(110, 650), 42, QColor(255, 196, 206));
     PaintBalloon(painter, QPointF(185, 600), 36, QColor(196, 222, 255));

@@ -21,7 +21,8 @@ void PaintPaper(QPainter& painter, bool detailed)
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(sheet, 14, 14);
     // The little picture on the sheet; small icons keep only sky and hill.
-    const QRectF picture = sheet.adjusted(detailed ? 14 : 22, detailed ? 14 : 22, detailed ? -14 : -22, detailed ? -14 : -22);
+    const QRectF picture =
+        sheet.adjusted(detailed ? 14 : 22, detailed ? 14 : 22, detailed ? -14 : -22, detailed ? -14 : -22);
     painter.save();
     QPainterPath inside;
     inside.addRoundedRect(picture, 8, 8);

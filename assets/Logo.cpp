@@ -96,8 +96,9 @@ QPainterPath FittedText(const QString& text, double centreX, double baseline, do
 void PaintName(QPainter& painter)
 {
     const QString name = QStringLiteral("Frimble");
-    const std::array<QColor, 7> letters = {QColor(236, 70, 90),  QColor(250, 140, 30), QColor(238, 190, 20), QColor(80, 178, 70),
-                                           QColor(50, 140, 225), QColor(140, 90, 210), QColor(230, 80, 160)};
+    const std::array<QColor, 7> letters = {QColor(236, 70, 90), QColor(250, 140, 30), QColor(238, 190, 20),
+                                           QColor(80, 178, 70), QColor(50, 140, 225), QColor(140, 90, 210),
+                                           QColor(230, 80, 160)};
     const QFont font = TitleFont(100);
     const QFontMetricsF metrics(font);
     QPainterPath whole;

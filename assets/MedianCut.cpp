@@ -17,9 +17,10 @@ struct Box {
 
     int Spread(int channel) const
     {
-        const auto [low, high] = std::minmax_element(colours.begin(), colours.end(), [channel](const auto& a, const auto& b) {
-            return a.channels[static_cast<std::size_t>(channel)] < b.channels[static_cast<std::size_t>(channel)];
-        });
+        const auto [low, high] =
+            std::minmax_element(colours.begin(), colours.end(), [channel](const auto& a, const auto& b) {
+                return a.channels[static_cast<std::size_t>(channel)] < b.channels[static_cast<std::size_t>(channel)];
+            });
         return high->channels[static_cast<std::size_t>(channel)] - low->channels[static_cast<std::size_t>(channel)];
     }
 
@@ -46,7 +47,10 @@ struct Box {
     }
 };
 
-std::uint32_t Key(const Rgb& colour) { return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue; }
+std::uint32_t Key(const Rgb& colour)
+{
+    return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+}
 
 }  // namespace
 
@@ -60,13 +64,15 @@ IndexedImage MedianCut(std::span<const Rgb> pixels, int maxColours)
         ++histogram[Key(pixel)];
     Box all;
     for (const auto& [key, count] : histogram)
-        all.colours.push_back({{static_cast<int>(key >> 16), static_cast<int>((key >> 8) & 0xff), static_cast<int>(key & 0xff)}, count});
+        all.colours.push_back(
+            {{static_cast<int>(key >> 16), static_cast<int>((key >> 8) & 0xff), static_cast<int>(key & 0xff)}, count});
 
     std::vector<Box> boxes{all};
     while (static_cast<int>(boxes.size()) < maxColours) {
         // Split the box whose widest channel spreads most; stop when every box is one colour.
-        auto widest = std::max_element(boxes.begin(), boxes.end(),
-                                       [](const Box& a, const Box& b) { return a.Spread(a.WidestChannel()) < b.Spread(b.WidestChannel()); });
+        auto widest = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+            return a.Spread(a.WidestChannel()) < b.Spread(b.WidestChannel());
+        });
         if (widest->colours.size() < 2)
             break;
         const auto channel = static_cast<std::size_t>(widest->WidestChannel());
@@ -91,7 +97,8 @@ IndexedImage MedianCut(std::span<const Rgb> pixels, int maxColours)
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         result.palette.push_back(boxes[i].Average());
         for (const ColourCount& colour : boxes[i].colours)
-            indexOf[(static_cast<std::uint32_t>(colour.channels[0]) << 16) | (static_cast<std::uint32_t>(colour.channels[1]) << 8) |
+            indexOf[(static_cast<std::uint32_t>(colour.channels[0]) << 16) |
+                    (static_cast<std::uint32_t>(colour.channels[1]) << 8) |
                     static_cast<std::uint32_t>(colour.channels[2])] = static_cast<std::uint8_t>(i);
     }
     result.indices.reserve(pixels.size());

@@ -115,7 +115,11 @@ TBareResult BareGif(std::span<const std::uint8_t> bytes)
         throw std::runtime_error("giflib refused the file");
     struct TClose {
         GifFileType* gif;
-        ~TClose() { int e = 0; DGifCloseFile(gif, &e); }
+        ~TClose()
+        {
+            int e = 0;
+            DGifCloseFile(gif, &e);
+        }
     } close{gif};
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -137,7 +141,8 @@ TBareResult BareGif(std::span<const std::uint8_t> bytes)
     TBuffer pixels(static_cast<std::uint8_t*>(std::malloc(result.PixelBytes())));
     const GifImageDesc& frame = gif->Image;
     for (int y = 0; y < frame.Height; ++y)
-        if (DGifGetLine(gif, pixels.get() + std::size_t(frame.Top + y) * std::size_t(result.width) + std::size_t(frame.Left),
+        if (DGifGetLine(gif,
+                        pixels.get() + std::size_t(frame.Top + y) * std::size_t(result.width) + std::size_t(frame.Left),
                         frame.Width) == GIF_ERROR)
             throw std::runtime_error("giflib: bad pixels");
     result.sum = Sample(pixels.get(), result.PixelBytes());
@@ -149,10 +154,7 @@ struct TJpegErrors {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void JpegFail(j_common_ptr common)
-{
-    std::longjmp(reinterpret_cast<TJpegErrors*>(common->err)->jump, 1);
-}
+[[noreturn]] void JpegFail(j_common_ptr common) { std::longjmp(reinterpret_cast<TJpegErrors*>(common->err)->jump, 1); }
 
 bool DecodeJpeg(jpeg_decompress_struct* d, TJpegErrors* errors, std::span<const std::uint8_t> bytes,
                 TBareResult* result, std::uint8_t** pixels)

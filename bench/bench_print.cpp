@@ -40,13 +40,14 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
 
     TPrinter& printer = Printer();
     printer.SetOrientation(OrientationFor(natural));  // done before the dialog opens
-    printer.TakeQueueDefaults();                       // as the dialog does when it opens
+    printer.TakeQueueDefaults();                      // as the dialog does when it opens
     TSeries series;
     for (int round = 0; round < warmup + runs; ++round) {
         const double t0 = NowMs();
         printer.BeginDoc();
-        const TPrintLayout layout =
-            LayoutOnPage(natural, [&printer] { return TPrintSize{printer.PageWidth(), printer.PageHeight()}; });
+        const TPrintLayout layout = LayoutOnPage(natural, [&printer] {
+            return TPrintSize{printer.PageWidth(), printer.PageHeight()};
+        });
         printer.Canvas().StretchDraw(layout.Target, *picture.Graphic());
         const double t1 = NowMs();
         printer.EndDoc();
@@ -59,8 +60,9 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
         if (!between.empty() && std::system(between.c_str()) != 0)
             throw std::runtime_error("the command between runs failed: " + between);
     }
-    std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"printer\": \"%s\", \"page\": [%d, %d]", path.c_str(),
-                natural.Width, natural.Height, printer.PrinterName().c_str(), printer.PageWidth(), printer.PageHeight());
+    std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"printer\": \"%s\", \"page\": [%d, %d]",
+                path.c_str(), natural.Width, natural.Height, printer.PrinterName().c_str(), printer.PageWidth(),
+                printer.PageHeight());
     PrintSeriesAndClose(series);
 }
 

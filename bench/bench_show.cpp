@@ -77,9 +77,10 @@ void SettleWindow(TForm1& form)
 
 void PrintJson(const std::string& file, const TBareResult& bare, int viewW, int viewH, const TSeries& series)
 {
-    std::printf("{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"channels\": %d, \"pixel_bytes\": %zu, "
-                "\"view\": [%d, %d]",
-                file.c_str(), bare.width, bare.height, bare.channels, bare.PixelBytes(), viewW, viewH);
+    std::printf(
+        "{\"file\": \"%s\", \"width\": %d, \"height\": %d, \"channels\": %d, \"pixel_bytes\": %zu, "
+        "\"view\": [%d, %d]",
+        file.c_str(), bare.width, bare.height, bare.channels, bare.PixelBytes(), viewW, viewH);
     PrintSeriesAndClose(series);
 }
 

@@ -104,12 +104,13 @@ public:
         if (region_.x < 0 || region_.y < 0 || region_.x + region_.w > attributes.width ||
             region_.y + region_.h > attributes.height)
             Die("the region lies outside the screen");
-        image_ = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                                 nullptr, &shm_, static_cast<unsigned>(region_.w), static_cast<unsigned>(region_.h));
+        image_ = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                 &shm_, static_cast<unsigned>(region_.w), static_cast<unsigned>(region_.h));
         if (!image_)
             Die("cannot make a shared-memory image");
-        shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(region_.h),
-                            IPC_CREAT | 0600);
+        shm_.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(region_.h),
+                   IPC_CREAT | 0600);
         if (shm_.shmid < 0)
             Die("cannot get shared memory");
         shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
@@ -142,7 +143,8 @@ public:
         XShmGetImage(display_, root_, image_, region_.x, region_.y, AllPlanes);
         std::uint64_t h = 1469598103934665603ull;
         for (int y = 0; y < region_.h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image_->data + static_cast<std::ptrdiff_t>(y) *
+                                                                                        image_->bytes_per_line);
             for (int x = 0; x < region_.w; x += 2) {
                 std::uint64_t word = row[x] & 0xffffffu;
                 if (x + 1 < region_.w)
@@ -254,7 +256,8 @@ public:
             const double seen = NowMs();
             const std::uint64_t h = Hash();
             if (std::getenv("XWATCH_TRACE"))
-                std::fprintf(stderr, "xwatch: %.2f damage, grabbed %016" PRIx64 " in %.2f ms\n", seen, h, NowMs() - seen);
+                std::fprintf(stderr, "xwatch: %.2f damage, grabbed %016" PRIx64 " in %.2f ms\n", seen, h,
+                             NowMs() - seen);
             if (h == want)
                 return seen;
         }
@@ -429,7 +432,7 @@ struct TTarget {
     std::unique_ptr<TScreen> screen;
     std::string action;
     std::uint64_t states[2] = {0, 0};
-    int next = 0;  // which state the next action leads to
+    int next = 0;   // which state the next action leads to
     pid_t pid = 0;  // the viewer, whose quiet also counts while learning
     std::vector<double> times;
 

@@ -89,7 +89,8 @@ private:
 std::vector<std::uint8_t> EncodeGif(int width, int height, std::span<const std::uint8_t> indices,
                                     std::span<const GifColour> palette, int transparentIndex)
 {
-    if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (width <= 0 || height <= 0 ||
+        indices.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw std::invalid_argument("GIF encoder: pixel count does not match the size");
     if (palette.empty() || palette.size() > 256)
         throw std::invalid_argument("GIF encoder: palette must hold 1 to 256 colours");
@@ -111,7 +112,8 @@ std::vector<std::uint8_t> EncodeGif(int width, int height, std::span<const std::
         writer.Check(EGifPutExtension(writer.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension),
                      "cannot write the transparency");
     }
-    writer.Check(EGifPutImageDesc(writer.get(), 0, 0, width, height, false, nullptr), "cannot write the image descriptor");
+    writer.Check(EGifPutImageDesc(writer.get(), 0, 0, width, height, false, nullptr),
+                 "cannot write the image descriptor");
     std::vector<GifPixelType> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         const auto start = indices.begin() + static_cast<std::ptrdiff_t>(y) * width;

@@ -32,7 +32,8 @@ QImage RenderPage(const PictureEntry& entry, QSize pixelSize)
 
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate((pixelSize.width() - placed.width() * scale) / 2, (pixelSize.height() - placed.height() * scale) / 2);
+    painter.translate((pixelSize.width() - placed.width() * scale) / 2,
+                      (pixelSize.height() - placed.height() * scale) / 2);
     painter.scale(scale, scale);
     if (turn) {
         painter.translate(placed.width(), 0);

@@ -32,7 +32,10 @@ std::vector<std::uint8_t> GreyRows(const QImage& page)
     return rows;
 }
 
-std::uint8_t LevelOfIndex(int index) { return static_cast<std::uint8_t>((index * 255 + (kPaletteLevels - 1) / 2) / (kPaletteLevels - 1)); }
+std::uint8_t LevelOfIndex(int index)
+{
+    return static_cast<std::uint8_t>((index * 255 + (kPaletteLevels - 1) / 2) / (kPaletteLevels - 1));
+}
 
 std::vector<std::uint8_t> PaletteLevels()
 {
@@ -73,23 +76,24 @@ std::vector<std::uint8_t> EncodePage(const QImage& greyPage, PictureFormat forma
     if (greyPage.format() != QImage::Format_Grayscale8)
         throw std::invalid_argument("page encoder: the page must be 8-bit grey");
     switch (format) {
-    case PictureFormat::PngGrey:
-        return EncodePng(greyPage.width(), greyPage.height(), GreyRows(greyPage), PixelsPerMetre(greyPage));
-    case PictureFormat::PngPalette: {
-        const std::vector<std::uint8_t> levels = PaletteLevels();
-        const PngGreyPalette palette{levels};
-        return EncodePng(greyPage.width(), greyPage.height(), PaletteIndices(greyPage), PixelsPerMetre(greyPage), &palette);
-    }
-    case PictureFormat::Gif: {
-        std::vector<GifColour> palette;
-        for (const std::uint8_t level : PaletteLevels())
-            palette.push_back(GifColour{level, level, level});
-        return EncodeGif(greyPage.width(), greyPage.height(), PaletteIndices(greyPage), palette);
-    }
-    case PictureFormat::Jpeg:
-        return EncodeJpeg(greyPage, false);
-    case PictureFormat::JpegGrey:
-        return EncodeJpeg(greyPage, true);
+        case PictureFormat::PngGrey:
+            return EncodePng(greyPage.width(), greyPage.height(), GreyRows(greyPage), PixelsPerMetre(greyPage));
+        case PictureFormat::PngPalette: {
+            const std::vector<std::uint8_t> levels = PaletteLevels();
+            const PngGreyPalette palette{levels};
+            return EncodePng(greyPage.width(), greyPage.height(), PaletteIndices(greyPage), PixelsPerMetre(greyPage),
+                             &palette);
+        }
+        case PictureFormat::Gif: {
+            std::vector<GifColour> palette;
+            for (const std::uint8_t level : PaletteLevels())
+                palette.push_back(GifColour{level, level, level});
+            return EncodeGif(greyPage.width(), greyPage.height(), PaletteIndices(greyPage), palette);
+        }
+        case PictureFormat::Jpeg:
+            return EncodeJpeg(greyPage, false);
+        case PictureFormat::JpegGrey:
+            return EncodeJpeg(greyPage, true);
     }
     throw std::logic_error("page encoder: unknown format");
 }

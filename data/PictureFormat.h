@@ -7,6 +7,6 @@
 
 enum class PictureFormat { PngGrey, PngPalette, Gif, Jpeg, JpegGrey };
 
-std::string_view FormatName(PictureFormat format);          // "png-grey", "gif", ...
-std::string_view FormatExtension(PictureFormat format);     // ".png", ".gif", ".jpg"
+std::string_view FormatName(PictureFormat format);       // "png-grey", "gif", ...
+std::string_view FormatExtension(PictureFormat format);  // ".png", ".gif", ".jpg"
 std::optional<PictureFormat> FormatFromName(std::string_view name);

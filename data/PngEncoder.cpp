@@ -32,8 +32,8 @@ void RememberError(png_structp png, png_const_charp message)
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Everything libpng may jump over is plain data prepared by the caller; returns false on error.
-bool WritePng(Output* output, int width, int height, int pixelsPerMetre, const png_color* colours,
-              int colourCount, const png_bytep* rowPointers)
+bool WritePng(Output* output, int width, int height, int pixelsPerMetre, const png_color* colours, int colourCount,
+              const png_bytep* rowPointers)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, output, RememberError, IgnoreWarning);
     if (!png) {
@@ -53,8 +53,8 @@ bool WritePng(Output* output, int width, int height, int pixelsPerMetre, const p
     png_set_write_fn(png, output, AppendToOutput, FlushNothing);
     png_set_compression_level(png, 9);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colours)
         png_set_PLTE(png, info, colours, colourCount);
     png_set_pHYs(png, info, static_cast<png_uint_32>(pixelsPerMetre), static_cast<png_uint_32>(pixelsPerMetre),

@@ -71,28 +71,28 @@ QPainterPath PathFrom(std::string_view commands)
     CommandReader reader(commands);
     while (!reader.AtEnd()) {
         switch (const char command = reader.Command()) {
-        case 'M':
-            path.moveTo(reader.Point());
-            break;
-        case 'L':
-            path.lineTo(reader.Point());
-            break;
-        case 'Q': {
-            const QPointF control = reader.Point();
-            path.quadTo(control, reader.Point());
-            break;
-        }
-        case 'C': {
-            const QPointF first = reader.Point();
-            const QPointF second = reader.Point();
-            path.cubicTo(first, second, reader.Point());
-            break;
-        }
-        case 'Z':
-            path.closeSubpath();
-            break;
-        default:
-            throw std::invalid_argument(std::string("path: unknown command '") + command + "'");
+            case 'M':
+                path.moveTo(reader.Point());
+                break;
+            case 'L':
+                path.lineTo(reader.Point());
+                break;
+            case 'Q': {
+                const QPointF control = reader.Point();
+                path.quadTo(control, reader.Point());
+                break;
+            }
+            case 'C': {
+                const QPointF first = reader.Point();
+                const QPointF second = reader.Point();
+                path.cubicTo(first, second, reader.Point());
+                break;
+            }
+            case 'Z':
+                path.closeSubpath();
+                break;
+            default:
+                throw std::invalid_argument(std::string("path: unknown command '") + command + "'");
         }
     }
     return path;

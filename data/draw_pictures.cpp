@@ -103,7 +103,8 @@ Options ParseOptions(int argc, char** argv)
         UsageError("--out DIR is required");
     if (options.only) {
         const auto entries = SampleCollection();
-        if (std::none_of(entries.begin(), entries.end(), [&](const PictureEntry& entry) { return entry.name == *options.only; }))
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const PictureEntry& entry) { return entry.name == *options.only; }))
             UsageError("no page named " + *options.only + " (see --list)");
     }
     return options;

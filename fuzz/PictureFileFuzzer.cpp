@@ -4,7 +4,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Application.h"
-#include "store/PictureFile.h"
+#include "store/PictureView.h"
 #include "TemporaryFolder.h"
 
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // default handler can show it as it stands.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -28,3 +29,9 @@ class EPrinter : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Raises EInOutError "<path>: <what>: <the system's words for error>", error being an errno value.
+[[noreturn]] inline void RaiseIo(const std::string& path, const char* what, int error)
+{
+    throw EInOutError(path + ": " + what + ": " + std::strerror(error));
+}

@@ -12,11 +12,6 @@
 
 namespace {
 
-[[noreturn]] void RaiseIo(const std::string& path, const char* what, int error)
-{
-    throw EInOutError(path + ": " + what + ": " + std::strerror(error));
-}
-
 std::size_t NameStart(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Controls aligned to the client carry this property (set by TImage::SetAlignClient).
-constexpr const char* kAlignClient = "frimbleAlignClient";
-
 // How long a form shown maximized waits for the window manager's new size before it reports the size
 // it has: without a window manager (or with one that ignores maximize) no new size ever comes.
 constexpr int kMaximizeWaitMs = 1000;
@@ -24,7 +21,7 @@ void AlignClientChildren(QWidget& parent)
 {
     for (QObject* child : parent.children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (widget != nullptr && widget->property(kAlignClient).toBool())
+        if (widget != nullptr && widget->property(kAlignClientProperty).toBool())
             widget->setGeometry(parent.rect());
     }
 }

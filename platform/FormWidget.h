@@ -7,6 +7,10 @@
 
 class TForm;
 
+// Controls aligned to the client carry this Qt property (set by TImage::SetAlignClient), which the
+// form's window reads when it lays them out.
+inline constexpr const char* kAlignClientProperty = "frimbleAlignClient";
+
 class TFormWidget : public QWidget {
 public:
     explicit TFormWidget(TForm& form);

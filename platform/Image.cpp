@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include "platform/FormWidget.h"
 #include "platform/PictureShrink.h"
 
 #include <QPainter>
@@ -10,12 +11,11 @@
 
 namespace {
 
-constexpr const char* kAlignClient = "frimbleAlignClient";
-
 // The control's size in device pixels at ratio, fractional ratios included.
 QSize DeviceSize(QSize logical, qreal ratio)
 {
-    return {static_cast<int>(std::lround(logical.width() * ratio)), static_cast<int>(std::lround(logical.height() * ratio))};
+    return {static_cast<int>(std::lround(logical.width() * ratio)),
+            static_cast<int>(std::lround(logical.height() * ratio))};
 }
 
 class TImageWidget : public QWidget {
@@ -138,7 +138,7 @@ private:
 
     TImage& image_;
     std::string doubleSizeResource_;  // to decode when first needed; empty once tried
-    QImage shrunk_;  // the picture shrunk to the control's device size, kept until that or the picture changes
+    QImage shrunk_;          // the picture shrunk to the control's device size, kept until that or the picture changes
     qint64 shrunkFrom_ = 0;  // which pixels shrunk_ was made from
 };
 
@@ -176,7 +176,7 @@ void TImage::SetAlignClient(bool align)
 {
     alignClient_ = align;
     QWidget* widget = Widget();
-    widget->setProperty(kAlignClient, align);
+    widget->setProperty(kAlignClientProperty, align);
     if (align && widget->parentWidget() != nullptr)
         widget->setGeometry(widget->parentWidget()->rect());
 }

@@ -55,9 +55,8 @@ void TPicture::LoadFromResource(const std::string& name)
         extension.erase(0, 1);
     std::unique_ptr<TGraphic> graphic = FormatFor(extension, name).create();
     try {
-        graphic->LoadFromBytes(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())));
+        graphic->LoadFromBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                             static_cast<std::size_t>(bytes.size())));
     } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(name + ": " + e.what());
     }

@@ -64,7 +64,8 @@ FRIMBLE_ROW_LOOP void AddRow(const std::uint8_t* row, std::size_t count, std::ui
         wholeRows[i] += row[i];
 }
 
-FRIMBLE_ROW_LOOP void WeighWholeRows(std::uint32_t* wholeRows, std::size_t count, std::uint32_t weight, std::uint32_t* sums)
+FRIMBLE_ROW_LOOP void WeighWholeRows(std::uint32_t* wholeRows, std::size_t count, std::uint32_t weight,
+                                     std::uint32_t* sums)
 {
     for (std::size_t i = 0; i < count; ++i) {
         sums[i] += wholeRows[i] * weight;
@@ -112,33 +113,33 @@ public:
     explicit TRowReader(const QImage& source) : source_(source)
     {
         switch (source.format()) {
-        case QImage::Format_Grayscale8:
-            channels_ = 1;
-            break;
-        case QImage::Format_RGB888:
-            channels_ = 3;
-            break;
-        case QImage::Format_Indexed8: {
-            const QList<QRgb> table = source.colorTable();
-            bool grey = true;
-            for (int i = 0; i < 256; ++i) {
-                const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
-                colours_[i] = qPremultiply(c);
-                grey = grey && qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-                levels_[i] = static_cast<std::uint8_t>(qRed(c));
+            case QImage::Format_Grayscale8:
+                channels_ = 1;
+                break;
+            case QImage::Format_RGB888:
+                channels_ = 3;
+                break;
+            case QImage::Format_Indexed8: {
+                const QList<QRgb> table = source.colorTable();
+                bool grey = true;
+                for (int i = 0; i < 256; ++i) {
+                    const QRgb c = i < table.size() ? table[i] : qRgb(0, 0, 0);
+                    colours_[i] = qPremultiply(c);
+                    grey = grey && qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+                    levels_[i] = static_cast<std::uint8_t>(qRed(c));
+                }
+                indexedGrey_ = grey;
+                channels_ = grey ? 1 : 4;
+                break;
             }
-            indexedGrey_ = grey;
-            channels_ = grey ? 1 : 4;
-            break;
-        }
-        case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied:
-        case QImage::Format_RGB32:
-            channels_ = 4;
-            break;
-        default:
-            channels_ = 0;  // not read here
-            break;
+            case QImage::Format_ARGB32:
+            case QImage::Format_ARGB32_Premultiplied:
+            case QImage::Format_RGB32:
+                channels_ = 4;
+                break;
+            default:
+                channels_ = 0;  // not read here
+                break;
         }
         if (channels_ > 0)
             buffer_.resize(std::size_t(source.width()) * std::size_t(channels_));
@@ -165,27 +166,27 @@ public:
         const std::uint8_t* line = source_.constScanLine(y);
         const int w = source_.width();
         switch (source_.format()) {
-        case QImage::Format_Indexed8:
-            if (indexedGrey_) {
-                for (int x = 0; x < w; ++x)
-                    buffer_[std::size_t(x)] = levels_[line[x]];
-            } else {
+            case QImage::Format_Indexed8:
+                if (indexedGrey_) {
+                    for (int x = 0; x < w; ++x)
+                        buffer_[std::size_t(x)] = levels_[line[x]];
+                } else {
+                    auto* out = reinterpret_cast<QRgb*>(buffer_.data());
+                    for (int x = 0; x < w; ++x)
+                        out[x] = colours_[line[x]];
+                }
+                convertedRow_ = y;
+                return buffer_.data();
+            case QImage::Format_ARGB32: {
+                const auto* in = reinterpret_cast<const QRgb*>(line);
                 auto* out = reinterpret_cast<QRgb*>(buffer_.data());
                 for (int x = 0; x < w; ++x)
-                    out[x] = colours_[line[x]];
+                    out[x] = qPremultiply(in[x]);
+                convertedRow_ = y;
+                return buffer_.data();
             }
-            convertedRow_ = y;
-            return buffer_.data();
-        case QImage::Format_ARGB32: {
-            const auto* in = reinterpret_cast<const QRgb*>(line);
-            auto* out = reinterpret_cast<QRgb*>(buffer_.data());
-            for (int x = 0; x < w; ++x)
-                out[x] = qPremultiply(in[x]);
-            convertedRow_ = y;
-            return buffer_.data();
-        }
-        default:
-            return line;  // grey, RGB888 and the premultiplied or opaque 32-bit formats as they are
+            default:
+                return line;  // grey, RGB888 and the premultiplied or opaque 32-bit formats as they are
         }
     }
 
@@ -210,8 +211,8 @@ void ShrinkRows(const QImage& source, const std::vector<TSpan>& rows, const std:
     const int sw = source.width(), sh = source.height();
     const int tw = int(columns.size()), th = int(rows.size());
     const std::size_t count = std::size_t(sw) * std::size_t(C);
-    std::vector<std::uint32_t> sums(count, 0);       // weighted: the rows cut by the target row's edges
-    std::vector<std::uint32_t> wholeRows(count, 0);  // unweighted: the rows wholly inside it
+    std::vector<std::uint32_t> sums(count, 0);                     // weighted: the rows cut by the target row's edges
+    std::vector<std::uint32_t> wholeRows(count, 0);                // unweighted: the rows wholly inside it
     const TDivider divide(std::uint64_t(sw) * std::uint64_t(sh));  // by the units in one target pixel
 
     for (int ty = firstRow; ty < endRow; ++ty) {
@@ -226,9 +227,15 @@ void ShrinkRows(const QImage& source, const std::vector<TSpan>& rows, const std:
         }
         std::uint8_t* out = result + std::size_t(ty) * resultBytesPerLine;
         switch (C) {
-        case 1: EmitRow<1>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
-        case 3: EmitRow<3>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
-        default: EmitRow<4>(sums.data(), columns, std::uint64_t(tw), divide, out); break;
+            case 1:
+                EmitRow<1>(sums.data(), columns, std::uint64_t(tw), divide, out);
+                break;
+            case 3:
+                EmitRow<3>(sums.data(), columns, std::uint64_t(tw), divide, out);
+                break;
+            default:
+                EmitRow<4>(sums.data(), columns, std::uint64_t(tw), divide, out);
+                break;
         }
         std::fill(sums.begin(), sums.end(), 0);
     }
@@ -254,9 +261,9 @@ QImage Shrink(const QImage& source, QSize target)
     // Both threads write through the plain pointer: QImage's own accessors are not for two threads.
     std::uint8_t* const out = result.bits();
     const auto bytesPerLine = std::size_t(result.bytesPerLine());
-    const int split = std::int64_t{sw} * sh >= kTwoThreadSourcePixels && th > 1 && std::thread::hardware_concurrency() > 1
-                          ? th / 2
-                          : 0;
+    const int split =
+        std::int64_t{sw} * sh >= kTwoThreadSourcePixels && th > 1 && std::thread::hardware_concurrency() > 1 ? th / 2
+                                                                                                             : 0;
     std::future<void> lower;
     if (split > 0) {
         try {

@@ -18,10 +18,7 @@
 
 namespace {
 
-bool PrintsToFile(const QPrinter& printer)
-{
-    return printer.outputFormat() == QPrinter::PdfFormat;
-}
+bool PrintsToFile(const QPrinter& printer) { return printer.outputFormat() == QPrinter::PdfFormat; }
 
 // Finer detail than this does not show on paper; a larger picture is shrunk to it before Qt embeds it.
 constexpr int kMostPrintedDpi = 600;
@@ -33,8 +30,8 @@ constexpr std::int64_t kBandPixels = 4 << 20;
 QImage PrintedPixels(const QImage& pixels, const QRect& target, int deviceDpi)
 {
     const auto most = [deviceDpi](int device) {
-        return static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{device} * kMostPrintedDpi + deviceDpi - 1) /
-                                                              deviceDpi));
+        return static_cast<int>(
+            std::max<std::int64_t>(1, (std::int64_t{device} * kMostPrintedDpi + deviceDpi - 1) / deviceDpi));
     };
     const QSize fewer(std::min(pixels.width(), most(target.width())), std::min(pixels.height(), most(target.height())));
     if (fewer == pixels.size())
@@ -96,10 +93,7 @@ std::string TPrinter::PrinterName() const
     return name.toStdString();
 }
 
-void TPrinter::SetOutputFileName(const std::string& path)
-{
-    printer_->setOutputFileName(QString::fromStdString(path));
-}
+void TPrinter::SetOutputFileName(const std::string& path) { printer_->setOutputFileName(QString::fromStdString(path)); }
 
 void TPrinter::TakeQueueDefaults()
 {

@@ -95,8 +95,8 @@ void CheckJobQueued(const std::string& queue, int newestBefore)
     if (job <= newestBefore)
         throw EPrinter(queue + ": cannot send the job: the print system did not queue it");
     const TIpp response = JobAttributes(job);
-    ipp_attribute_t* state = response != nullptr ? ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM)
-                                                 : nullptr;
+    ipp_attribute_t* state =
+        response != nullptr ? ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM) : nullptr;
     if (state == nullptr)
         return;  // the job has already left the scheduler's memory: it was taken
     const int jobState = ippGetInteger(state, 0);
@@ -104,8 +104,8 @@ void CheckJobQueued(const std::string& queue, int newestBefore)
         std::string reason = Text(response.get(), "job-printer-state-message");
         if (reason.empty())
             reason = Text(response.get(), "job-state-message");
-        throw EPrinter(WithReason(queue + ": the print system " +
-                                      (jobState == IPP_JSTATE_CANCELED ? "cancelled" : "aborted") + " the job",
-                                  reason));
+        throw EPrinter(WithReason(
+            queue + ": the print system " + (jobState == IPP_JSTATE_CANCELED ? "cancelled" : "aborted") + " the job",
+            reason));
     }
 }

@@ -13,8 +13,8 @@ bool TPrinterSetupDialog::Execute() { return Execute(Printer()); }
 
 bool TPrinterSetupDialog::Execute(TPrinter& printer)
 {
-    QWidget* parent = owner_ != nullptr && owner_->Widget() != nullptr ? owner_->Widget()->window()
-                                                                       : QApplication::activeWindow();
+    QWidget* parent =
+        owner_ != nullptr && owner_->Widget() != nullptr ? owner_->Widget()->window() : QApplication::activeWindow();
     // The dialog shows what the printer holds: the queue's own paper, not Qt's default for a new printer.
     printer.TakeQueueDefaults();
     QPrintDialog dialog(&printer.Device(), parent);

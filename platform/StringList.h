@@ -13,10 +13,7 @@ public:
     const std::string& Get(int index) const { return strings_.at(static_cast<std::size_t>(index)); }
     const std::string& operator[](int index) const { return Get(index); }
     void Add(const std::string& s) { strings_.push_back(s); }
-    void Insert(int index, const std::string& s)
-    {
-        strings_.insert(strings_.begin() + index, s);
-    }
+    void Insert(int index, const std::string& s) { strings_.insert(strings_.begin() + index, s); }
 
 private:
     std::vector<std::string> strings_;

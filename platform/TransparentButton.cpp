@@ -11,10 +11,7 @@ namespace {
 
 class TButtonWidget : public QWidget {
 public:
-    explicit TButtonWidget(TTransparentButton& button) : button_(button)
-    {
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit TButtonWidget(TTransparentButton& button) : button_(button) { setFocusPolicy(Qt::NoFocus); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -1,6 +1,7 @@
 #include "store/CollectionPlan.h"
 
 #include "platform/FileSystem.h"
+#include "store/CollectionRules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,20 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kSplashName = "Splashscreen.rzz";
-constexpr const char* kConcealedExtension = ".rzz";
-
-// The same searches as the collection's own: every kind of entry, in the directory's order.
-std::vector<std::string> FindNames(const std::string& folder, const std::string& pattern)
-{
-    std::vector<std::string> names;
-    TDirectorySearch search(folder, pattern, faAnyFile);
-    TSearchRec entry;
-    while (search.Next(entry))
-        names.push_back(entry.Name);
-    return names;
-}
 
 // Renaming inside a folder needs write and search permission on it; empty when both are granted.
 std::string RenameRefusal(const std::string& folder)
@@ -45,7 +32,7 @@ TCollectionPlan PlanCollection(const std::string& dataFolder)
     const std::string refusal = RenameRefusal(dataFolder);
 
     std::vector<TPlannedEntry> takenIn;
-    for (const char* pattern : {"*.gif", "*.PNG"}) {
+    for (const char* pattern : kIntakePatterns) {
         for (const std::string& from : FindNames(dataFolder, pattern)) {
             TIntake intake{from, ChangeFileExt(from, kConcealedExtension), TIntakeOutcome::TakenIn, {}};
             if (!refusal.empty()) {
@@ -62,7 +49,7 @@ TCollectionPlan PlanCollection(const std::string& dataFolder)
         }
     }
 
-    for (const std::string& name : FindNames(dataFolder, "*.rzz"))
+    for (const std::string& name : FindNames(dataFolder, kConcealedPattern))
         plan.Entries.push_back({name, {}});
     plan.Entries.insert(plan.Entries.end(), takenIn.begin(), takenIn.end());
 

@@ -53,11 +53,6 @@ private:
     int fd_;
 };
 
-[[noreturn]] void RaiseIo(const std::string& path, const char* what, int error)
-{
-    throw EInOutError(path + ": " + what + ": " + std::strerror(error));
-}
-
 }  // namespace
 
 void ToggleConcealment(const std::string& Path)

@@ -3,6 +3,8 @@
 // conceals and reveals. Every picture file of a collection is concealed with this one constant.
 #pragma once
 
+#include "store/CollectionRules.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -10,9 +12,6 @@
 
 // kConcealmentPermutation[i - 1] is the position whose byte goes to position i (i from 1 to 10).
 inline constexpr std::array<int, 10> kConcealmentPermutation = {6, 9, 7, 10, 8, 1, 3, 5, 2, 4};
-
-// A file needs this many bytes to be concealed or revealed.
-inline constexpr std::size_t kConcealedMinimumSize = 11;
 
 // Applies the permutation to the file at Path in place, writing the ten bytes in one write call.
 // Does nothing when the file cannot be opened for reading and writing; raises EInOutError

@@ -1,26 +1,11 @@
 #include "store/ImageList.h"
 
 #include "platform/FileSystem.h"
+#include "store/CollectionRules.h"
 
 #include <vector>
 
 namespace {
-
-constexpr const char* kSplashName = "Splashscreen.rzz";
-constexpr const char* kConcealedExtension = ".rzz";
-
-// The names one search finds, every kind of entry included. The search is run to its end and
-// closed before anything is renamed, so each name is met exactly once whatever the file system
-// does with entries renamed while a directory is being read.
-std::vector<std::string> FindNames(const std::string& folder, const std::string& pattern)
-{
-    std::vector<std::string> names;
-    TDirectorySearch search(folder, pattern, faAnyFile);
-    TSearchRec entry;
-    while (search.Next(entry))
-        names.push_back(entry.Name);
-    return names;
-}
 
 // Takes new picture files into the collection's naming; a name already taken keeps the file out.
 void TakeIn(const std::string& folder, const std::string& pattern)
@@ -35,9 +20,9 @@ TImageList::TImageList() : TImageList(DataFolder()) {}
 
 TImageList::TImageList(const std::string& dataFolder)
 {
-    TakeIn(dataFolder, "*.gif");
-    TakeIn(dataFolder, "*.PNG");
-    for (const std::string& name : FindNames(dataFolder, "*.rzz")) {
+    for (const char* pattern : kIntakePatterns)
+        TakeIn(dataFolder, pattern);
+    for (const std::string& name : FindNames(dataFolder, kConcealedPattern)) {
         if (name == kSplashName)
             Insert(0, dataFolder + name);
         else

@@ -3,18 +3,15 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Picture.h"
+#include "store/CollectionRules.h"
 #include "store/Concealment.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-// The readers in the order in which showing a picture tries them.
-constexpr std::array<std::string_view, 3> kReaderOrder = {"png", "gif", "jpg"};
 
 constexpr const char* kNoSignature = "not a PNG, GIF or JPEG picture";
 
@@ -51,7 +48,7 @@ std::optional<TPictureSummary> DecodePicture(std::span<const std::uint8_t> bytes
     for (std::size_t i = 0; i < kReaderOrder.size(); ++i) {
         TPicture holder;
         try {
-            holder.LoadFromBytes(bytes, kReaderOrder[i]);
+            holder.LoadFromBytes(bytes, kReaderOrder[i].Extension);
             return TPictureSummary{holder.Graphic()->FormatName(), holder.Width(), holder.Height()};
         } catch (const std::exception& refusal) {
             // Showing a picture takes any failure of a reader as "not this format": so does this.

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "store/CollectionRules.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
 #include "tools/Escaping.h"
@@ -16,8 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kSplashName = "Splashscreen.rzz";
 
 // Why no new file can go into the folder at all, or "" when one can. Asked once, before any picture is
 // read, so that a read-only Data folder (one installed for all users) is named once and plainly.
@@ -39,14 +38,14 @@ bool AddPicture(const std::string& folder, const std::string& file, const std::s
     std::vector<std::uint8_t> bytes;
     const TFileCheck check = CheckPictureFile(file, bytes);
     switch (check.Verdict) {
-    case TFileVerdict::Plain:
-        break;
-    case TFileVerdict::Shows:
-        Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
-        return false;
-    default:
-        Complain(file, DescribeVerdict(check));
-        return false;
+        case TFileVerdict::Plain:
+            break;
+        case TFileVerdict::Shows:
+            Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
+            return false;
+        default:
+            Complain(file, DescribeVerdict(check));
+            return false;
     }
 
     const std::string target = folder + name;
@@ -75,7 +74,7 @@ int AddPictures(const std::string& dataFolder, bool splash, const std::vector<st
     }
     int status = kExitSuccess;
     for (const std::string& file : files) {
-        const std::string name = splash ? kSplashName : ChangeFileExt(ExtractFileName(file), ".rzz");
+        const std::string name = splash ? kSplashName : ChangeFileExt(ExtractFileName(file), kConcealedExtension);
         if (!AddPicture(folder, file, name))
             status = kExitSomeFailed;
     }

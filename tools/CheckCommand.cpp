@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "store/CollectionPlan.h"
+#include "store/CollectionRules.h"
 #include "store/PictureCheck.h"
 #include "tools/Escaping.h"
 #include "tools/Report.h"
@@ -33,7 +34,7 @@ struct TTally {
 // it takes such files in only for root, and every other user's run leaves them out.
 struct TFolderAccess {
     bool onlyOwnerWrites = false;
-    std::string owner;         // the owner's user name, for the messages
+    std::string owner;  // the owner's user name, for the messages
     bool checkedByOwner = false;
 };
 
@@ -66,8 +67,8 @@ std::string ConcealCommand(const std::string& path)
 // as a file the program can never take in.
 std::string AddInsteadCommand(const std::string& folder, const std::string& path)
 {
-    return ShellCommandLine({{ToolCommandName(), "add", "--data", PathArgument(folder), PathArgument(path)},
-                             {"rm", PathArgument(path)}});
+    return ShellCommandLine(
+        {{ToolCommandName(), "add", "--data", PathArgument(folder), PathArgument(path)}, {"rm", PathArgument(path)}});
 }
 
 std::string RenameCommand(const std::string& from, const std::string& to)
@@ -79,12 +80,12 @@ std::string RenameCommand(const std::string& from, const std::string& to)
 std::string WhyNotShown(const TFileCheck& check, const std::string& path)
 {
     switch (check.Verdict) {
-    case TFileVerdict::Plain:
-        return DescribeVerdict(check) + "; conceal it with: " + ConcealCommand(path);
-    case TFileVerdict::TooShort:
-        return DescribeVerdict(check) + "; the program reports \"Read beyond end of file\"";
-    default:
-        return DescribeVerdict(check);
+        case TFileVerdict::Plain:
+            return DescribeVerdict(check) + "; conceal it with: " + ConcealCommand(path);
+        case TFileVerdict::TooShort:
+            return DescribeVerdict(check) + "; the program reports \"Read beyond end of file\"";
+        default:
+            return DescribeVerdict(check);
     }
 }
 
@@ -132,9 +133,9 @@ void ReportIntakes(const TCollectionPlan& plan, const std::string& folder, const
             Complain(folder + intake.From, "will not show: the program cannot take it in, because " +
                                                ShownName(intake.To) + " already exists");
         else
-            Complain(folder + intake.From,
-                     "will not show: the program cannot take it in, because it cannot rename files here: " +
-                         intake.Reason);
+            Complain(
+                folder + intake.From,
+                "will not show: the program cannot take it in, because it cannot rename files here: " + intake.Reason);
     }
 }
 
@@ -146,8 +147,7 @@ bool OthersMayRead(const std::string& path)
     return ::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IROTH) != 0;
 }
 
-void ReportEntries(const TCollectionPlan& plan, const std::string& folder, const TFolderAccess& access,
-                   TTally& tally)
+void ReportEntries(const TCollectionPlan& plan, const std::string& folder, const TFolderAccess& access, TTally& tally)
 {
     // In a folder only root can write, files waiting for their intake were reported with the intakes.
     std::vector<TPlannedEntry> entries;
@@ -196,8 +196,7 @@ void ReportOthers(const std::string& folder, const std::string& shownFolder, TTa
             Complain(path, "will not show: left over from an add or conceal that did not finish; it can be removed");
             continue;
         }
-        if (MatchesMask(entry.Name, "*.rzz") || MatchesMask(entry.Name, "*.gif") || MatchesMask(entry.Name, "*.PNG") ||
-            (entry.Attr & faDirectory) != 0)
+        if (IsFoundByCollection(entry.Name) || (entry.Attr & faDirectory) != 0)
             continue;
         const TFileCheck check = CheckPictureFile(path);
         if (check.Verdict == TFileVerdict::Plain) {
@@ -206,16 +205,15 @@ void ReportOthers(const std::string& folder, const std::string& shownFolder, TTa
                                AddInsteadCommand(shownFolder, path));
         } else if (check.Verdict == TFileVerdict::Shows) {
             ++tally.failed;
-            Complain(path, "will not show: a concealed picture, but the program lists only names ending in .rzz; "
-                           "rename it to " + ShownName(ChangeFileExt(entry.Name, ".rzz")));
+            Complain(path,
+                     "will not show: a concealed picture, but the program lists only names ending in .rzz; "
+                     "rename it to " +
+                         ShownName(ChangeFileExt(entry.Name, kConcealedExtension)));
         }
     }
 }
 
-std::string Plural(int n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 

@@ -24,17 +24,17 @@ bool ConcealPicture(const std::string& file)
     std::vector<std::uint8_t> bytes;
     const TFileCheck check = CheckPictureFile(file, bytes);
     switch (check.Verdict) {
-    case TFileVerdict::Plain:
-        break;
-    case TFileVerdict::Shows:
-        Complain(file, "already concealed; left as it is");
-        return false;
-    case TFileVerdict::Unreadable:
-        Complain(file, DescribeVerdict(check));
-        return false;
-    default:
-        Complain(file, DescribeVerdict(check) + "; left as it is");
-        return false;
+        case TFileVerdict::Plain:
+            break;
+        case TFileVerdict::Shows:
+            Complain(file, "already concealed; left as it is");
+            return false;
+        case TFileVerdict::Unreadable:
+            Complain(file, DescribeVerdict(check));
+            return false;
+        default:
+            Complain(file, DescribeVerdict(check) + "; left as it is");
+            return false;
     }
     ToggleConcealment(std::span<std::uint8_t>(bytes));
     try {

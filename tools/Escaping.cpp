@@ -77,9 +77,10 @@ std::string Octal(unsigned char byte)
 
 bool IsBare(const std::string& word)
 {
-    return !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                  "0123456789_-+./=:,@%") == std::string::npos;
+    return !word.empty() && word.find_first_not_of(
+                                "abcdefghijklmnopqrstuvwxyz"
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                "0123456789_-+./=:,@%") == std::string::npos;
 }
 
 // The quoted form of a word; marker, when given, goes inside the last printf, after the word's bytes.
@@ -152,10 +153,7 @@ std::string ShownName(const std::string& name)
     return shown;
 }
 
-std::string ShellWord(const std::string& word)
-{
-    return IsBare(word) ? word : Quoted(word, "");
-}
+std::string ShellWord(const std::string& word) { return IsBare(word) ? word : Quoted(word, ""); }
 
 std::string PathArgument(const std::string& path) { return !path.empty() && path.front() == '-' ? "./" + path : path; }
 

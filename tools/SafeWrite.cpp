@@ -28,11 +28,6 @@ std::string FolderName(const std::string& folder)
     return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
 }
 
-[[noreturn]] void Raise(const std::string& path, const char* what, int error)
-{
-    throw EInOutError(path + ": " + what + ": " + std::strerror(error));
-}
-
 // A temporary file being filled; unless Commit succeeds, its name goes again when the object does.
 class TemporaryFile {
 public:
@@ -42,7 +37,7 @@ public:
         std::string name = folder + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
         fd_ = ::mkostemps(name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
         if (fd_ < 0)
-            Raise(FolderName(folder), "cannot write here", errno);
+            RaiseIo(FolderName(folder), "cannot write here", errno);
         path_ = name;
         // mkostemps makes the file private (0600); a picture is for everyone the umask allows.
         const mode_t mask = ::umask(0);
@@ -64,13 +59,13 @@ public:
     void SetMode(mode_t mode)
     {
         if (::fchmod(fd_, mode) != 0)
-            Raise(path_, "cannot set the permissions", errno);
+            RaiseIo(path_, "cannot set the permissions", errno);
     }
     void TryOwner(uid_t owner, gid_t group)
     {
         // Only the superuser may give a file away; anyone else keeps the copy as their own.
         if (::fchown(fd_, owner, group) != 0 && errno != EPERM)
-            Raise(path_, "cannot set the owner", errno);
+            RaiseIo(path_, "cannot set the owner", errno);
     }
 
     // Writes every byte and flushes them to the disk, so that the rename after it publishes a whole file.
@@ -82,15 +77,15 @@ public:
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
-                Raise(target, "cannot write", errno);
+                RaiseIo(target, "cannot write", errno);
             done += static_cast<std::size_t>(put);
         }
         if (::fsync(fd_) != 0)
-            Raise(target, "cannot write", errno);
+            RaiseIo(target, "cannot write", errno);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            Raise(target, "cannot write", errno);
+            RaiseIo(target, "cannot write", errno);
     }
 
     // The file now bears another name: nothing is left to remove.
@@ -129,7 +124,7 @@ void WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes)
     if (!RenameFileNoReplace(temporary.Path(), path)) {
         if (errno == EEXIST)
             throw ENameTaken(path + ": already exists");  // someone took the name meanwhile
-        Raise(path, "cannot write", errno);
+        RaiseIo(path, "cannot write", errno);
     }
     temporary.Committed();
     FlushFolder(folder);
@@ -139,11 +134,11 @@ void ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> b
 {
     struct stat original {};
     if (::stat(path.c_str(), &original) != 0)
-        Raise(path, "cannot read", errno);
+        RaiseIo(path, "cannot read", errno);
     // Through a symbolic link it is the file it points to that gets the new content, not the link.
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)
-        Raise(path, "cannot read", errno);
+        RaiseIo(path, "cannot read", errno);
     const std::string target = resolved;
     std::free(resolved);
     const std::string folder = FolderOf(target);
@@ -153,7 +148,7 @@ void ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> b
     temporary.WriteAndFlush(bytes, path);
     // Replacing is the point here: the whole new content takes the old one's place in one step.
     if (::rename(temporary.Path().c_str(), target.c_str()) != 0)
-        Raise(path, "cannot write", errno);
+        RaiseIo(path, "cannot write", errno);
     temporary.Committed();
     FlushFolder(folder);
 }

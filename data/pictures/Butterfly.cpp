@@ -20,7 +20,8 @@ void DrawWingPair(Canvas& canvas, const QPainterPath& rightWing, const std::vect
 
 void DrawMeadow(Canvas& canvas)
 {
-    canvas.Shape(PathFrom("M 0 1195 C 220 1130 420 1150 560 1185 C 720 1225 860 1170 1000 1140 L 1000 1414 L 0 1414 Z"));
+    canvas.Shape(
+        PathFrom("M 0 1195 C 220 1130 420 1150 560 1185 C 720 1225 860 1170 1000 1140 L 1000 1414 L 0 1414 Z"));
     canvas.Line(PathFrom("M 0 1290 C 180 1250 330 1262 470 1292"), kThinLine);
     DrawStemmedFlower(canvas, QPointF(150, 1300), 200, 52, 6, -10);
     DrawStemmedFlower(canvas, QPointF(860, 1285), 230, 58, 8, 12);
@@ -82,9 +83,10 @@ void DrawButterfly(Canvas& canvas)
 
     const QPainterPath upperWing =
         PathFrom("M 512 660 C 555 450 735 255 865 280 C 965 300 962 470 905 565 C 845 665 690 720 512 712 Z");
-    DrawWingPair(canvas, upperWing,
-                 {Scaled(upperWing, QPointF(720, 515), 0.6), Circle(QPointF(770, 450), 48), Circle(QPointF(650, 585), 26),
-                  Circle(QPointF(880, 395), 18), Circle(QPointF(585, 470), 20), Circle(QPointF(845, 600), 18)});
+    DrawWingPair(
+        canvas, upperWing,
+        {Scaled(upperWing, QPointF(720, 515), 0.6), Circle(QPointF(770, 450), 48), Circle(QPointF(650, 585), 26),
+         Circle(QPointF(880, 395), 18), Circle(QPointF(585, 470), 20), Circle(QPointF(845, 600), 18)});
 
     DrawButterflyBody(canvas);
     canvas.Unclip();

@@ -49,10 +49,12 @@ void DrawFlag(Canvas& canvas, QPointF poleFoot, double poleHeight, double flagWi
     canvas.Line(pole);
     QPainterPath flag;
     flag.moveTo(top);
-    flag.cubicTo(top.x() + flagWidth * 0.35, top.y() - 18, top.x() + flagWidth * 0.65, top.y() + 18, top.x() + flagWidth, top.y());
+    flag.cubicTo(top.x() + flagWidth * 0.35, top.y() - 18, top.x() + flagWidth * 0.65, top.y() + 18,
+                 top.x() + flagWidth, top.y());
     flag.lineTo(top.x() + flagWidth * 0.78, top.y() + 30);
     flag.lineTo(top.x() + flagWidth, top.y() + 60);
-    flag.cubicTo(top.x() + flagWidth * 0.65, top.y() + 78, top.x() + flagWidth * 0.35, top.y() + 42, top.x(), top.y() + 60);
+    flag.cubicTo(top.x() + flagWidth * 0.65, top.y() + 78, top.x() + flagWidth * 0.35, top.y() + 42, top.x(),
+                 top.y() + 60);
     flag.closeSubpath();
     canvas.Shape(flag, kThinLine);
 }
@@ -85,8 +87,12 @@ void DrawNightSky(Canvas& canvas)
     canvas.Shape(Crescent(moon, r, -10));
     canvas.Ink(Circle(QPointF(moon.x() - r * 0.62, moon.y() - r * 0.28), 7));
     canvas.Line(Arc(QPointF(moon.x() - r * 0.6, moon.y() + r * 0.02), r * 0.2, 200, 110), kThinLine);
-    for (const auto& [x, y, size] : {std::tuple{150.0, 160.0, 38.0}, {330.0, 110.0, 26.0}, {640.0, 120.0, 30.0}, {110.0, 420.0, 28.0},
-                                  {905.0, 430.0, 26.0}, {640.0, 330.0, 22.0}})
+    for (const auto& [x, y, size] : {std::tuple{150.0, 160.0, 38.0},
+                                     {330.0, 110.0, 26.0},
+                                     {640.0, 120.0, 30.0},
+                                     {110.0, 420.0, 28.0},
+                                     {905.0, 430.0, 26.0},
+                                     {640.0, 330.0, 22.0}})
         canvas.Shape(Star(QPointF(x, y), size, size * 0.45, 5), kThinLine);
     DrawSparkle(canvas, QPointF(440, 230), 20);
     DrawSparkle(canvas, QPointF(250, 300), 16);
@@ -100,7 +106,8 @@ void DrawCastle(Canvas& canvas)
     const QPainterPath frame = canvas.Frame();
     canvas.Clip(frame);
     DrawNightSky(canvas);
-    canvas.Shape(PathFrom("M 0 1120 C 200 1060 350 1080 500 1090 C 650 1080 800 1060 1000 1110 L 1000 1414 L 0 1414 Z"));
+    canvas.Shape(
+        PathFrom("M 0 1120 C 200 1060 350 1080 500 1090 C 650 1080 800 1060 1000 1110 L 1000 1414 L 0 1414 Z"));
 
     // The tall middle tower stands behind the keep.
     DrawTower(canvas, 430, 570, 470, 800, 250);
@@ -117,15 +124,17 @@ void DrawCastle(Canvas& canvas)
     canvas.Shape(ArchedOpening(400, 760, 56, 90), kThinLine);
     canvas.Shape(ArchedOpening(600, 760, 56, 90), kThinLine);
     canvas.Shape(Heart(QPointF(500, 780), 60), kThinLine);
-    DrawBricks(canvas, {QPointF(160, 1000), QPointF(250, 1040), QPointF(740, 990), QPointF(780, 1050), QPointF(345, 900),
-                        QPointF(600, 880), QPointF(170, 740), QPointF(790, 740)});
+    DrawBricks(canvas, {QPointF(160, 1000), QPointF(250, 1040), QPointF(740, 990), QPointF(780, 1050),
+                        QPointF(345, 900), QPointF(600, 880), QPointF(170, 740), QPointF(790, 740)});
 
     // The gate with its portcullis.
     const QPainterPath gate = ArchedOpening(500, 910, 170, 220);
     canvas.Shape(gate);
     canvas.Clip(gate);
-    canvas.Line(PathFrom("M 450 900 L 450 1130 M 500 900 L 500 1130 M 550 900 L 550 1130 M 400 980 L 600 980 M 400 1050 L 600 1050"),
-                kThinLine);
+    canvas.Line(
+        PathFrom(
+            "M 450 900 L 450 1130 M 500 900 L 500 1130 M 550 900 L 550 1130 M 400 980 L 600 980 M 400 1050 L 600 1050"),
+        kThinLine);
     canvas.Unclip();
     canvas.Line(gate);
 

@@ -17,8 +17,8 @@ void DrawStemmedFlower(Canvas& canvas, QPointF foot, double height, double radiu
     const QPointF head(foot.x() + lean, foot.y() - height);
     QPainterPath stem;
     stem.moveTo(foot);
-    stem.cubicTo(foot.x() - height * 0.12, foot.y() - height * 0.4, head.x() + height * 0.1, head.y() + height * 0.45, head.x(),
-                 head.y());
+    stem.cubicTo(foot.x() - height * 0.12, foot.y() - height * 0.4, head.x() + height * 0.1, head.y() + height * 0.45,
+                 head.x(), head.y());
     canvas.Line(stem);
     const QPointF leafBase = stem.pointAtPercent(0.35);
     canvas.Shape(Petal(leafBase, -25, height * 0.32, height * 0.13), kThinLine);
@@ -46,7 +46,8 @@ void DrawGrassTuft(Canvas& canvas, QPointF foot, double height)
     QPainterPath blades;
     for (const double dx : {-0.35, -0.12, 0.12, 0.35}) {
         blades.moveTo(foot);
-        blades.quadTo(foot.x() + dx * height * 0.4, foot.y() - height * 0.6, foot.x() + dx * height, foot.y() - height * (1 - std::abs(dx)));
+        blades.quadTo(foot.x() + dx * height * 0.4, foot.y() - height * 0.6, foot.x() + dx * height,
+                      foot.y() - height * (1 - std::abs(dx)));
     }
     canvas.Line(blades, kThinLine);
 }

@@ -35,7 +35,9 @@ void DrawSeaFloor(Canvas& canvas)
     DrawSeaweed(canvas, 225, 915, 230, -18);
     DrawSeaweed(canvas, 1245, 905, 300, -22);
     DrawSeaweed(canvas, 1170, 915, 210, 16);
-    canvas.Shape(PathFrom("M 0 880 C 200 830 380 850 560 875 C 760 905 960 850 1150 845 C 1270 842 1350 860 1414 870 L 1414 1000 L 0 1000 Z"));
+    canvas.Shape(
+        PathFrom("M 0 880 C 200 830 380 850 560 875 C 760 905 960 850 1150 845 C 1270 842 1350 860 1414 870 L 1414 "
+                 "1000 L 0 1000 Z"));
     // A starfish and a shell lying on the sand.
     canvas.Shape(Star(QPointF(430, 915), 52, 24, 5, -80));
     canvas.Ink(Circle(QPointF(420, 912), 4.5));
@@ -50,8 +52,13 @@ void DrawSeaFloor(Canvas& canvas)
 
 void DrawBubbles(Canvas& canvas)
 {
-    for (const auto& [x, y, r] : {std::tuple{270.0, 300.0, 30.0}, {320.0, 210.0, 20.0}, {290.0, 140.0, 13.0}, {1190.0, 250.0, 34.0},
-                                  {1255.0, 160.0, 22.0}, {1130.0, 130.0, 15.0}, {760.0, 110.0, 18.0}}) {
+    for (const auto& [x, y, r] : {std::tuple{270.0, 300.0, 30.0},
+                                  {320.0, 210.0, 20.0},
+                                  {290.0, 140.0, 13.0},
+                                  {1190.0, 250.0, 34.0},
+                                  {1255.0, 160.0, 22.0},
+                                  {1130.0, 130.0, 15.0},
+                                  {760.0, 110.0, 18.0}}) {
         canvas.Shape(Circle(QPointF(x, y), r), kThinLine);
         canvas.Line(Arc(QPointF(x, y), r * 0.6, 100, 60), kThinLine * 0.8);
     }
@@ -82,7 +89,8 @@ void DrawLittleFish(Canvas& canvas, QPointF nose, double size)
 void DrawBigFish(Canvas& canvas)
 {
     // The fish looks left; its tail fans out on the right.
-    const QPainterPath tail = PathFrom("M 940 470 C 1000 400 1060 320 1120 280 C 1090 380 1090 560 1120 660 C 1060 620 1000 540 940 470 Z");
+    const QPainterPath tail =
+        PathFrom("M 940 470 C 1000 400 1060 320 1120 280 C 1090 380 1090 560 1120 660 C 1060 620 1000 540 940 470 Z");
     canvas.Shape(tail);
     canvas.Line(PathFrom("M 985 470 L 1085 360 M 990 470 L 1080 470 M 985 470 L 1085 580"), kThinLine);
     const QPainterPath topFin = PathFrom("M 480 300 C 520 170 650 150 760 190 C 720 220 700 260 700 310 Z");
@@ -91,8 +99,9 @@ void DrawBigFish(Canvas& canvas)
     canvas.Line(PathFrom("M 540 290 C 560 240 590 210 640 190 M 620 300 C 640 260 670 230 710 210"), kThinLine);
     canvas.Shape(bottomFin);
 
-    const QPainterPath body = PathFrom("M 230 470 C 300 300 500 250 650 260 C 820 270 920 380 970 470 C 920 560 820 670 650 680 "
-                                       "C 500 690 300 640 230 470 Z");
+    const QPainterPath body = PathFrom(
+        "M 230 470 C 300 300 500 250 650 260 C 820 270 920 380 970 470 C 920 560 820 670 650 680 "
+        "C 500 690 300 640 230 470 Z");
     canvas.Shape(body);
     canvas.Clip(body);
     // Two stripes behind the head, then rows of scales.

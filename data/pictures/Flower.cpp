@@ -4,7 +4,6 @@
 #include "data/pictures/Common.h"
 #include "data/pictures/Pictures.h"
 
-
 namespace {
 
 constexpr QPointF kHead(500, 520);
@@ -17,7 +16,8 @@ void DrawTulip(Canvas& canvas, QPointF foot, double height)
     stem.quadTo(foot.x() - 15, foot.y() - height * 0.5, top.x(), top.y());
     canvas.Line(stem);
     canvas.Shape(Petal(QPointF(foot.x() - 4, foot.y() - 10), -65, height * 0.55, height * 0.2), kThinLine);
-    const QPainterPath cup = PathAt(top, "M -48 -70 L -24 -40 L 0 -78 L 24 -40 L 48 -70 C 58 -20 30 5 0 5 C -30 5 -58 -20 -48 -70 Z");
+    const QPainterPath cup =
+        PathAt(top, "M -48 -70 L -24 -40 L 0 -78 L 24 -40 L 48 -70 C 58 -20 30 5 0 5 C -30 5 -58 -20 -48 -70 Z");
     canvas.Shape(cup);
 }
 
@@ -27,7 +27,8 @@ void DrawLadybird(Canvas& canvas, QPointF centre, double angleDeg)
     canvas.Shape(turned(Circle(QPointF(centre.x(), centre.y() - 42), 22)), kThinLine);
     const QPainterPath shell = turned(Ellipse(centre, 38, 46));
     canvas.Shape(shell, kThinLine);
-    canvas.Line(turned(Polyline({QPointF(centre.x(), centre.y() - 46), QPointF(centre.x(), centre.y() + 46)})), kThinLine);
+    canvas.Line(turned(Polyline({QPointF(centre.x(), centre.y() - 46), QPointF(centre.x(), centre.y() + 46)})),
+                kThinLine);
     for (const QPointF spot : {QPointF(-18, -14), QPointF(18, -14), QPointF(-20, 18), QPointF(20, 18)})
         canvas.Shape(turned(Circle(centre + spot, 8)), kThinLine * 0.8);
 }
@@ -50,7 +51,8 @@ void DrawBee(Canvas& canvas, QPointF centre)
     canvas.Line(Arc(QPointF(centre.x() - 38, centre.y() + 6), 12, 200, 120), kThinLine * 0.8);
     QPainterPath trail;
     trail.moveTo(centre.x() + 90, centre.y() + 20);
-    trail.cubicTo(centre.x() + 150, centre.y() + 60, centre.x() + 120, centre.y() + 130, centre.x() + 80, centre.y() + 100);
+    trail.cubicTo(centre.x() + 150, centre.y() + 60, centre.x() + 120, centre.y() + 130, centre.x() + 80,
+                  centre.y() + 100);
     canvas.Dashed(trail);
 }
 
@@ -61,9 +63,11 @@ void DrawLittleButterfly(Canvas& canvas, QPointF centre, double angleDeg)
     const double y = centre.y();
     canvas.Line(turned(PathAt(centre, "M -4 -40 Q -10 -70 -30 -80 M 4 -40 Q 10 -70 30 -80")), kThinLine);
     for (const double side : {-1.0, 1.0}) {
-        canvas.Shape(turned(Rotated(Ellipse(QPointF(x + side * 36, y + 22), 28, 22), QPointF(x + side * 36, y + 22), side * 30)),
-                     kThinLine);
-        canvas.Shape(turned(Rotated(Ellipse(QPointF(x + side * 44, y - 14), 40, 30), QPointF(x + side * 44, y - 14), side * -25)),
+        canvas.Shape(
+            turned(Rotated(Ellipse(QPointF(x + side * 36, y + 22), 28, 22), QPointF(x + side * 36, y + 22), side * 30)),
+            kThinLine);
+        canvas.Shape(turned(Rotated(Ellipse(QPointF(x + side * 44, y - 14), 40, 30), QPointF(x + side * 44, y - 14),
+                                    side * -25)),
                      kThinLine);
         canvas.Shape(turned(Circle(QPointF(x + side * 48, y - 16), 12)), kThinLine * 0.8);
     }
@@ -107,7 +111,8 @@ void DrawFlower(Canvas& canvas)
     canvas.Clip(frame);
     canvas.Union(Cloud(80, 170, 220, 95, 3));
     canvas.Union(Cloud(740, 140, 190, 80, 2));
-    canvas.Shape(PathFrom("M 0 1300 C 200 1280 350 1290 500 1300 C 650 1310 800 1280 1000 1290 L 1000 1414 L 0 1414 Z"));
+    canvas.Shape(
+        PathFrom("M 0 1300 C 200 1280 350 1290 500 1300 C 650 1310 800 1280 1000 1290 L 1000 1414 L 0 1414 Z"));
     DrawTulip(canvas, QPointF(170, 1360), 260);
     DrawTulip(canvas, QPointF(840, 1360), 300);
     DrawGrassTuft(canvas, QPointF(270, 1365), 55);

@@ -29,8 +29,8 @@ void DrawTree(Canvas& canvas)
     canvas.Union({Circle(QPointF(255, 430), 125), Circle(QPointF(165, 500), 85), Circle(QPointF(345, 500), 85),
                   Circle(QPointF(200, 380), 80), Circle(QPointF(315, 375), 80), Circle(QPointF(255, 560), 70)});
     // Apples.
-    for (const QPointF apple : {QPointF(210, 450), QPointF(300, 420), QPointF(250, 520), QPointF(340, 520), QPointF(170, 530),
-                                QPointF(255, 340)})
+    for (const QPointF apple : {QPointF(210, 450), QPointF(300, 420), QPointF(250, 520), QPointF(340, 520),
+                                QPointF(170, 530), QPointF(255, 340)})
         canvas.Shape(Circle(apple, 20), kThinLine);
 }
 
@@ -40,14 +40,15 @@ void DrawFence(Canvas& canvas)
     canvas.Shape(Rect(1000, 805, 370, 24, 4), kThinLine);
     for (int i = 0; i < 6; ++i) {
         const double x = 1015 + i * 62;
-        canvas.Shape(Polygon({QPointF(x, 870), QPointF(x, 715), QPointF(x + 19, 690), QPointF(x + 38, 715), QPointF(x + 38, 870)}),
+        canvas.Shape(Polygon({QPointF(x, 870), QPointF(x, 715), QPointF(x + 19, 690), QPointF(x + 38, 715),
+                              QPointF(x + 38, 870)}),
                      kThinLine);
     }
 }
 
 void DrawHouseItself(Canvas& canvas)
 {
-    canvas.Shape(Rect(870, 200, 70, 150));             // chimney
+    canvas.Shape(Rect(870, 200, 70, 150));               // chimney
     canvas.Shape(Rect(858, 185, 94, 30, 6), kThinLine);  // its top
     canvas.Union(Cloud(880, 160, 120, 55, 2), kThinLine);
     canvas.Union(Cloud(930, 95, 90, 45, 2), kThinLine);
@@ -91,8 +92,11 @@ void DrawHouse(Canvas& canvas)
     DrawHouseItself(canvas);
     // A path to the door, flowers and grass in front.
     canvas.Shape(PathFrom("M 640 880 L 780 880 C 800 930 840 970 880 1000 L 520 1000 C 580 960 620 930 640 880 Z"));
-    for (const auto& [x, h, r, n] : {std::tuple{100.0, 110.0, 34.0, 6}, {430.0, 95.0, 30.0, 5}, {1000.0, 100.0, 32.0, 7},
-                                      {1150.0, 120.0, 36.0, 6}, {1300.0, 95.0, 30.0, 5}})
+    for (const auto& [x, h, r, n] : {std::tuple{100.0, 110.0, 34.0, 6},
+                                     {430.0, 95.0, 30.0, 5},
+                                     {1000.0, 100.0, 32.0, 7},
+                                     {1150.0, 120.0, 36.0, 6},
+                                     {1300.0, 95.0, 30.0, 5}})
         DrawStemmedFlower(canvas, QPointF(x, 965), h, r, n, 0);
     DrawGrassTuft(canvas, QPointF(340, 960), 45);
     DrawGrassTuft(canvas, QPointF(930, 975), 45);

@@ -43,11 +43,19 @@ void DrawSpace(Canvas& canvas)
                  kThinLine);
     canvas.Shape(Circle(QPointF(800, 620), 32));
 
-    for (const auto& [x, y, size] : {std::tuple{470.0, 120.0, 34.0}, {130.0, 520.0, 30.0}, {330.0, 440.0, 22.0}, {650.0, 360.0, 26.0},
-                                     {900.0, 400.0, 24.0}, {150.0, 800.0, 36.0}, {880.0, 860.0, 32.0}, {170.0, 1120.0, 26.0},
-                                     {860.0, 1130.0, 30.0}, {600.0, 130.0, 18.0}})
+    for (const auto& [x, y, size] : {std::tuple{470.0, 120.0, 34.0},
+                                     {130.0, 520.0, 30.0},
+                                     {330.0, 440.0, 22.0},
+                                     {650.0, 360.0, 26.0},
+                                     {900.0, 400.0, 24.0},
+                                     {150.0, 800.0, 36.0},
+                                     {880.0, 860.0, 32.0},
+                                     {170.0, 1120.0, 26.0},
+                                     {860.0, 1130.0, 30.0},
+                                     {600.0, 130.0, 18.0}})
         canvas.Shape(Star(QPointF(x, y), size, size * 0.45, 5), kThinLine);
-    for (const auto& [x, y] : {std::pair{330.0, 120.0}, {90.0, 680.0}, {920.0, 700.0}, {260.0, 960.0}, {740.0, 1010.0}, {700.0, 470.0}})
+    for (const auto& [x, y] :
+         {std::pair{330.0, 120.0}, {90.0, 680.0}, {920.0, 700.0}, {260.0, 960.0}, {740.0, 1010.0}, {700.0, 470.0}})
         DrawSparkle(canvas, QPointF(x, y), 18);
     canvas.Shape(Circle(QPointF(260, 640), 30), kThinLine);
     canvas.Shape(Circle(QPointF(740, 770), 24), kThinLine);
@@ -55,11 +63,13 @@ void DrawSpace(Canvas& canvas)
 
 void DrawFlames(Canvas& canvas)
 {
-    canvas.Shape(PathFrom("M 420 1040 C 400 1120 380 1170 410 1230 C 425 1200 440 1190 450 1210 C 460 1260 480 1300 500 1330 "
-                          "C 520 1300 540 1260 550 1210 C 560 1190 575 1200 590 1230 C 620 1170 600 1120 580 1040 Z"));
-    canvas.Shape(PathFrom("M 455 1040 C 445 1100 450 1160 475 1210 C 482 1190 490 1185 500 1240 C 510 1185 518 1190 525 1210 "
-                          "C 550 1160 555 1100 545 1040 Z"),
-                 kThinLine);
+    canvas.Shape(
+        PathFrom("M 420 1040 C 400 1120 380 1170 410 1230 C 425 1200 440 1190 450 1210 C 460 1260 480 1300 500 1330 "
+                 "C 520 1300 540 1260 550 1210 C 560 1190 575 1200 590 1230 C 620 1170 600 1120 580 1040 Z"));
+    canvas.Shape(
+        PathFrom("M 455 1040 C 445 1100 450 1160 475 1210 C 482 1190 490 1185 500 1240 C 510 1185 518 1190 525 1210 "
+                 "C 550 1160 555 1100 545 1040 Z"),
+        kThinLine);
 }
 
 void DrawRocketShip(Canvas& canvas)
@@ -68,10 +78,11 @@ void DrawRocketShip(Canvas& canvas)
     canvas.Shape(leftFin);
     canvas.Shape(MirroredX(leftFin, kMiddle));
 
-    const QPainterPath body = PathFrom("M 500 220 C 610 310 650 470 640 650 L 630 1000 L 370 1000 L 360 650 C 350 470 390 310 500 220 Z");
+    const QPainterPath body =
+        PathFrom("M 500 220 C 610 310 650 470 640 650 L 630 1000 L 370 1000 L 360 650 C 350 470 390 310 500 220 Z");
     canvas.Shape(body);
     canvas.Clip(body);
-    canvas.Line(PathFrom("M 340 420 C 420 450 580 450 660 420"));     // the nose cone
+    canvas.Line(PathFrom("M 340 420 C 420 450 580 450 660 420"));  // the nose cone
     canvas.Shape(PathFrom("M 340 870 C 420 890 580 890 660 870 L 660 930 C 580 950 420 950 340 930 Z"), kThinLine);
     canvas.Unclip();
     canvas.Line(body);

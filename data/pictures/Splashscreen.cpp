@@ -40,8 +40,9 @@ void DrawCrayon(Canvas& canvas, double centreX, double bottom, double height, do
     const double top = bottom - height;
     const double tipLength = width * 1.1;
     // The sharpened wood cone, then the wax point on it, then the wrapped body.
-    canvas.Shape(Polygon({QPointF(centreX - half, top + tipLength), QPointF(centreX - half * 0.3, top + tipLength * 0.3),
-                          QPointF(centreX + half * 0.3, top + tipLength * 0.3), QPointF(centreX + half, top + tipLength)}));
+    canvas.Shape(
+        Polygon({QPointF(centreX - half, top + tipLength), QPointF(centreX - half * 0.3, top + tipLength * 0.3),
+                 QPointF(centreX + half * 0.3, top + tipLength * 0.3), QPointF(centreX + half, top + tipLength)}));
     canvas.Shape(Polygon({QPointF(centreX - half * 0.3, top + tipLength * 0.3), QPointF(centreX - half * 0.08, top),
                           QPointF(centreX + half * 0.08, top), QPointF(centreX + half * 0.3, top + tipLength * 0.3)}),
                  kThinLine);
@@ -65,8 +66,11 @@ void DrawSplashscreen(Canvas& canvas)
     const double middle = canvas.Width() / 2;
 
     DrawSun(canvas, QPointF(125, 125), 46, 10);
-    for (const auto& [x, y, size] : {std::tuple{1280.0, 120.0, 40.0}, {1180.0, 230.0, 24.0}, {1320.0, 330.0, 26.0},
-                                     {300.0, 110.0, 26.0}, {110.0, 380.0, 30.0}})
+    for (const auto& [x, y, size] : {std::tuple{1280.0, 120.0, 40.0},
+                                     {1180.0, 230.0, 24.0},
+                                     {1320.0, 330.0, 26.0},
+                                     {300.0, 110.0, 26.0},
+                                     {110.0, 380.0, 30.0}})
         canvas.Shape(Star(QPointF(x, y), size, size * 0.45, 5), kThinLine);
     DrawSparkle(canvas, QPointF(1230, 420), 22);
     DrawSparkle(canvas, QPointF(250, 300), 20);

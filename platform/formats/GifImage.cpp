@@ -90,7 +90,8 @@ GraphicsControlBlock ReadToFirstFrame(GifFileType* gif)
 
 void TGifImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < 6 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
+    if (bytes.size() < 6 ||
+        (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0))
         throw EInvalidGraphic("GIF: not a GIF file: bad signature");
 
     TGifSource source{bytes.data(), bytes.size(), 0};

@@ -40,11 +40,11 @@ struct TJpegJob {
     jpeg_decompress_struct decoder;
     TJpegErrors errors;
     jpeg_progress_mgr progress;
-    bool created;  // decoder needs jpeg_destroy_decompress
-    bool cmyk;     // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
-    bool inverted; // CMYK stored inverted, as Adobe's applications write it
-    bool greyTrial;  // colour stored as YCbCr in one scan: decoded in the hope that every pixel is grey
-    int maxScans;    // the most scans this picture may have
+    bool created;                    // decoder needs jpeg_destroy_decompress
+    bool cmyk;                       // decoded as CMYK (or YCCK turned into CMYK) and turned into RGB here
+    bool inverted;                   // CMYK stored inverted, as Adobe's applications write it
+    bool greyTrial;                  // colour stored as YCbCr in one scan: decoded in the hope that every pixel is grey
+    int maxScans;                    // the most scans this picture may have
     std::uint64_t coefficientBytes;  // what a file of several scans keeps of the whole picture
 };
 
@@ -65,15 +65,15 @@ void OnJpegMessage(j_common_ptr common, int level)
         return;  // trace messages
     auto* errors = reinterpret_cast<TJpegErrors*>(common->err);
     switch (common->err->msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_ARITH_BAD_CODE:
-        break;
-    default:
-        return;
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_ARITH_BAD_CODE:
+            break;
+        default:
+            return;
     }
     if (errors->lostPixels[0] == '\0')
         (*common->err->format_message)(common, errors->lostPixels);
@@ -118,37 +118,37 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
                   roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
     }
     job->coefficientBytes = jpeg_has_multiple_scans(decoder) ? blocks * sizeof(JBLOCK) : 0;
-    job->maxScans = static_cast<int>(std::clamp<std::uint64_t>(kMaxScanBlocks / std::max<std::uint64_t>(blocks, 1), 1,
-                                                                kMaxScans));
+    job->maxScans =
+        static_cast<int>(std::clamp<std::uint64_t>(kMaxScanBlocks / std::max<std::uint64_t>(blocks, 1), 1, kMaxScans));
 
     switch (decoder->jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        decoder->out_color_space = JCS_GRAYSCALE;
-        break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        decoder->out_color_space = JCS_CMYK;
-        job->cmyk = true;
-        // Adobe's applications store CMYK inverted (0 is full ink) and say so with their marker.
-        job->inverted = decoder->saw_Adobe_marker != 0;
-        break;
-    case JCS_YCbCr:
-        // A colouring page saved as a colour JPEG carries no colour at all: every pixel it decodes
-        // to has red, green and blue alike. Such a file is kept as grey, a third of the memory; the
-        // first pixel with colour sends it back to RGB (RestartAsRgb). Only a file of one scan is
-        // tried, where going back costs at most the rows already decoded; a progressive one would
-        // decode all of its scans again. The trial decodes to RGB (with a spare fourth byte a
-        // pixel) through the same conversion as the colour decode.
-        if (!jpeg_has_multiple_scans(decoder)) {
-            decoder->out_color_space = JCS_EXT_RGBX;
-            job->greyTrial = true;
+        case JCS_GRAYSCALE:
+            decoder->out_color_space = JCS_GRAYSCALE;
             break;
-        }
-        decoder->out_color_space = JCS_RGB;
-        break;
-    default:
-        decoder->out_color_space = JCS_RGB;  // libjpeg refuses what it cannot turn into RGB
-        break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            decoder->out_color_space = JCS_CMYK;
+            job->cmyk = true;
+            // Adobe's applications store CMYK inverted (0 is full ink) and say so with their marker.
+            job->inverted = decoder->saw_Adobe_marker != 0;
+            break;
+        case JCS_YCbCr:
+            // A colouring page saved as a colour JPEG carries no colour at all: every pixel it decodes
+            // to has red, green and blue alike. Such a file is kept as grey, a third of the memory; the
+            // first pixel with colour sends it back to RGB (RestartAsRgb). Only a file of one scan is
+            // tried, where going back costs at most the rows already decoded; a progressive one would
+            // decode all of its scans again. The trial decodes to RGB (with a spare fourth byte a
+            // pixel) through the same conversion as the colour decode.
+            if (!jpeg_has_multiple_scans(decoder)) {
+                decoder->out_color_space = JCS_EXT_RGBX;
+                job->greyTrial = true;
+                break;
+            }
+            decoder->out_color_space = JCS_RGB;
+            break;
+        default:
+            decoder->out_color_space = JCS_RGB;  // libjpeg refuses what it cannot turn into RGB
+            break;
     }
     return true;
 }
@@ -176,7 +176,8 @@ enum class TGreyTrial { Grey, Colour, Failed };
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-std::uint32_t TakeGrey(const JSAMPLE* rgbx, std::uint8_t* grey, JDIMENSION width)
+std::uint32_t
+TakeGrey(const JSAMPLE* rgbx, std::uint8_t* grey, JDIMENSION width)
 {
     std::uint32_t colour = 0;
     for (JDIMENSION x = 0; x < width; ++x) {
@@ -318,23 +319,22 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
     // the coefficients; libjpeg's own allocations are held to what is left, so that a file that
     // asks for more than was reckoned here fails rather than takes it.
     const bool greyOut = job.decoder.out_color_space == JCS_GRAYSCALE;
-    const std::uint64_t pixelBytes =
-        PictureBytes(job.decoder.image_width, job.decoder.image_height,
-                     greyOut ? QImage::Format_Grayscale8 : QImage::Format_RGB888) +
-        std::uint64_t{16} * 4 * job.decoder.image_width;
+    const std::uint64_t pixelBytes = PictureBytes(job.decoder.image_width, job.decoder.image_height,
+                                                  greyOut ? QImage::Format_Grayscale8 : QImage::Format_RGB888) +
+                                     std::uint64_t{16} * 4 * job.decoder.image_width;
     CheckDecodeMemory("JPEG", job.decoder.image_width, job.decoder.image_height, pixelBytes + job.coefficientBytes);
     job.decoder.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes - pixelBytes);
     if (job.greyTrial) {
         QImage grey = AllocatePicture("JPEG", width, height, QImage::Format_Grayscale8);
         std::vector<JSAMPLE> strip(std::size_t{16} * 4 * static_cast<std::size_t>(width));
         switch (ReadJpegGreyTrial(&job, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), strip.data())) {
-        case TGreyTrial::Grey:
-            SetPixels(std::move(grey));
-            return;
-        case TGreyTrial::Failed:
-            throw EInvalidGraphic(std::string("JPEG: cannot read the pixels: ") + job.errors.error);
-        case TGreyTrial::Colour:
-            break;
+            case TGreyTrial::Grey:
+                SetPixels(std::move(grey));
+                return;
+            case TGreyTrial::Failed:
+                throw EInvalidGraphic(std::string("JPEG: cannot read the pixels: ") + job.errors.error);
+            case TGreyTrial::Colour:
+                break;
         }
         grey = QImage();  // gone before the colour picture takes its room
         if (!RestartAsRgb(&job, bytes.data(), static_cast<unsigned long>(bytes.size())))

@@ -54,9 +54,9 @@ struct TPngJob {
     bool interlaced;
 
     // Set by ReadPngPixels.
-    bool readingRows;       // the header is read and the rows are being decoded
-    bool imageComplete;     // every row is decoded: libpng was stopped at its next read
-    std::size_t imageEnd;   // the offset libpng had reached when it was stopped
+    bool readingRows;      // the header is read and the rows are being decoded
+    bool imageComplete;    // every row is decoded: libpng was stopped at its next read
+    std::size_t imageEnd;  // the offset libpng had reached when it was stopped
 
     char error[256];  // the library's message when a step fails
 };
@@ -140,8 +140,7 @@ bool ReadPngHeader(TPngJob* job)
     png_bytep transparentAlpha = nullptr;
     int transparentCount = 0;
     png_color_16p transparentColour = nullptr;
-    const bool hasTransparency =
-        png_get_tRNS(png, info, &transparentAlpha, &transparentCount, &transparentColour) != 0;
+    const bool hasTransparency = png_get_tRNS(png, info, &transparentAlpha, &transparentCount, &transparentColour) != 0;
 
     if (bitDepth == 16)
         png_set_scale_16(png);  // rounds, rather than dropping the low byte
@@ -273,11 +272,15 @@ struct TPngJobOwner {
 QImage::Format QtFormat(TPngLayout layout)
 {
     switch (layout) {
-    case TPngLayout::Grey: return QImage::Format_Grayscale8;
-    case TPngLayout::GreyKeyed:
-    case TPngLayout::Palette: return QImage::Format_Indexed8;
-    case TPngLayout::Rgb: return QImage::Format_RGB888;
-    case TPngLayout::Argb: return QImage::Format_ARGB32;
+        case TPngLayout::Grey:
+            return QImage::Format_Grayscale8;
+        case TPngLayout::GreyKeyed:
+        case TPngLayout::Palette:
+            return QImage::Format_Indexed8;
+        case TPngLayout::Rgb:
+            return QImage::Format_RGB888;
+        case TPngLayout::Argb:
+            return QImage::Format_ARGB32;
     }
     return QImage::Format_Invalid;
 }

@@ -20,21 +20,20 @@ TEST_P(FittingTest, ShrinksUntilTenPixelsInsideThePanel)
     EXPECT_EQ(fitted.Passes, c.passes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FittingTest,
-    ::testing::Values(
-        // Both sides shrink in every pass, also after the height alone already fits.
-        FitCase{"WideInSmallPanel", 1000, 500, 610, 410, 594, 293, 25},
-        FitCase{"LandscapeInSmallPanel", 800, 600, 610, 410, 527, 392, 20},
-        FitCase{"SmallerThanPanelStaysNatural", 300, 200, 610, 410, 300, 200, 0},
-        FitCase{"ExactlyAtTheMarginStays", 600, 400, 610, 410, 600, 400, 0},
-        FitCase{"OnePixelOverShrinks", 601, 400, 610, 410, 588, 392, 1},
-        FitCase{"EmptyHolderIsNotShrunk", 0, 0, 610, 410, 0, 0, 0},
-        FitCase{"ZeroWidthTallPictureShrinksUntilHeightFits", 0, 1000, 610, 410, 0, 396, 44},
-        // A panel too small for any picture: the loop ends once both sides are 0.
-        FitCase{"TinyPanelEndsAtNothing", 40, 30, 5, 5, 0, 0, 40},
-        FitCase{"TinyPanelEmptyHolder", 0, 0, 5, 5, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<FitCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FittingTest,
+                         ::testing::Values(
+                             // Both sides shrink in every pass, also after the height alone already fits.
+                             FitCase{"WideInSmallPanel", 1000, 500, 610, 410, 594, 293, 25},
+                             FitCase{"LandscapeInSmallPanel", 800, 600, 610, 410, 527, 392, 20},
+                             FitCase{"SmallerThanPanelStaysNatural", 300, 200, 610, 410, 300, 200, 0},
+                             FitCase{"ExactlyAtTheMarginStays", 600, 400, 610, 410, 600, 400, 0},
+                             FitCase{"OnePixelOverShrinks", 601, 400, 610, 410, 588, 392, 1},
+                             FitCase{"EmptyHolderIsNotShrunk", 0, 0, 610, 410, 0, 0, 0},
+                             FitCase{"ZeroWidthTallPictureShrinksUntilHeightFits", 0, 1000, 610, 410, 0, 396, 44},
+                             // A panel too small for any picture: the loop ends once both sides are 0.
+                             FitCase{"TinyPanelEndsAtNothing", 40, 30, 5, 5, 0, 0, 40},
+                             FitCase{"TinyPanelEmptyHolder", 0, 0, 5, 5, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<FitCase>& row) { return std::string(row.param.name); });
 
 TEST(Fitting, KeepsTheAspectRatioApproximately)
 {

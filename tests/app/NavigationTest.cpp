@@ -66,10 +66,7 @@ protected:
         return {form.Image2.Picture().Width(), form.Image2.Picture().Height()};
     }
 
-    std::pair<int, int> SizeAt(const TForm1& form, int index) const
-    {
-        return sizes.at(form.Pictures().Get(index));
-    }
+    std::pair<int, int> SizeAt(const TForm1& form, int index) const { return sizes.at(form.Pictures().Get(index)); }
 
     static void ShowNormal(TForm1& form, int width, int height)
     {

@@ -35,12 +35,18 @@ struct Placement {
 
 const TControl& ControlNamed(const TForm1& form, const std::string& name)
 {
-    if (name == "btnExit") return form.btnExit;
-    if (name == "btnPrint") return form.btnPrint;
-    if (name == "btnBack") return form.btnBack;
-    if (name == "btnNext") return form.btnNext;
-    if (name == "imgSplash") return form.imgSplash;
-    if (name == "pnImgParent") return form.pnImgParent;
+    if (name == "btnExit")
+        return form.btnExit;
+    if (name == "btnPrint")
+        return form.btnPrint;
+    if (name == "btnBack")
+        return form.btnBack;
+    if (name == "btnNext")
+        return form.btnNext;
+    if (name == "imgSplash")
+        return form.imgSplash;
+    if (name == "pnImgParent")
+        return form.pnImgParent;
     throw std::invalid_argument(name);
 }
 

@@ -96,7 +96,8 @@ Bytes Revealed(Bytes bytes)
 
 QImage Decoded(const Bytes& bytes)
 {
-    return QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    return QImage::fromData(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 struct PageCase {
@@ -118,10 +119,14 @@ constexpr int kPalette = 3;
 
 // The collection as it ships: A4 at 150 dpi, portrait and landscape, every reader exercised.
 const PageCase kPages[] = {
-    {"Splashscreen.rzz", Kind::Png, kPalette, -1, 1754, 1240}, {"Butterfly.rzz", Kind::Png, kGrey, -1, 1240, 1754},
-    {"Castle.rzz", Kind::Gif, -1, -1, 1240, 1754},             {"Fish.rzz", Kind::Jpeg, -1, 1, 1754, 1240},
-    {"Flower.rzz", Kind::Png, kPalette, -1, 1240, 1754},       {"House.rzz", Kind::Png, kGrey, -1, 1754, 1240},
-    {"Mandala.rzz", Kind::Gif, -1, -1, 1240, 1754},            {"Patchwork.rzz", Kind::Jpeg, -1, 1, 1754, 1240},
+    {"Splashscreen.rzz", Kind::Png, kPalette, -1, 1754, 1240},
+    {"Butterfly.rzz", Kind::Png, kGrey, -1, 1240, 1754},
+    {"Castle.rzz", Kind::Gif, -1, -1, 1240, 1754},
+    {"Fish.rzz", Kind::Jpeg, -1, 1, 1754, 1240},
+    {"Flower.rzz", Kind::Png, kPalette, -1, 1240, 1754},
+    {"House.rzz", Kind::Png, kGrey, -1, 1754, 1240},
+    {"Mandala.rzz", Kind::Gif, -1, -1, 1240, 1754},
+    {"Patchwork.rzz", Kind::Jpeg, -1, 1, 1754, 1240},
     {"Rocket.rzz", Kind::Png, kGrey, -1, 1240, 1754},
 };
 
@@ -183,7 +188,8 @@ struct OptionCase {
 
 std::string OptionName(const ::testing::TestParamInfo<OptionCase>& info)
 {
-    std::string name = std::string(info.param.format) + "_" + info.param.size + (info.param.plain ? "_plain" : "_concealed");
+    std::string name =
+        std::string(info.param.format) + "_" + info.param.size + (info.param.plain ? "_plain" : "_concealed");
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -213,14 +219,13 @@ TEST_P(DrawingOptionTest, WritesThePageAskedFor)
     EXPECT_EQ(image.height(), option.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SampleCollection, DrawingOptionTest,
-    ::testing::Values(OptionCase{"png-grey", "620x877", true, "Fish.png", Kind::Png, 620, 877},
-                      OptionCase{"png-palette", "877x620", false, "Fish.rzz", Kind::Png, 877, 620},
-                      OptionCase{"gif", "300x424", true, "Fish.gif", Kind::Gif, 300, 424},
-                      OptionCase{"jpeg", "424x300", false, "Fish.rzz", Kind::Jpeg, 424, 300},
-                      OptionCase{"jpeg-grey", "301x301", true, "Fish.jpg", Kind::Jpeg, 301, 301}),
-    OptionName);
+INSTANTIATE_TEST_SUITE_P(SampleCollection, DrawingOptionTest,
+                         ::testing::Values(OptionCase{"png-grey", "620x877", true, "Fish.png", Kind::Png, 620, 877},
+                                           OptionCase{"png-palette", "877x620", false, "Fish.rzz", Kind::Png, 877, 620},
+                                           OptionCase{"gif", "300x424", true, "Fish.gif", Kind::Gif, 300, 424},
+                                           OptionCase{"jpeg", "424x300", false, "Fish.rzz", Kind::Jpeg, 424, 300},
+                                           OptionCase{"jpeg-grey", "301x301", true, "Fish.jpg", Kind::Jpeg, 301, 301}),
+                         OptionName);
 
 // A landscape page asked for in portrait is turned, not shrunk: its ink reaches both long edges'
 // neighbourhood, not just a band across the middle.
@@ -228,7 +233,9 @@ TEST(SampleCollectionTest, LandscapePageOnPortraitSizeIsTurnedToFill)
 {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ASSERT_EQ(DrawPictures({"--out", out.path(), "--only", "Fish", "--format", "png-grey", "--size", "248x351", "--plain"}), 0);
+    ASSERT_EQ(
+        DrawPictures({"--out", out.path(), "--only", "Fish", "--format", "png-grey", "--size", "248x351", "--plain"}),
+        0);
     const QImage page = QImage(out.filePath("Fish.png")).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(page.size(), QSize(248, 351));
     const auto rowHasInk = [&](int y) {

@@ -53,10 +53,9 @@ int main(int argc, char** argv)
     image.SetBounds(40, 30, 160, 120);
     image.SetStretch(true);
     const QByteArray png = TwoColourPng();
-    image.Picture().LoadFromBytes(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                      static_cast<std::size_t>(png.size())),
-        "png");
+    image.Picture().LoadFromBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                                                static_cast<std::size_t>(png.size())),
+                                  "png");
 
     TTransparentButton button(&form);
     button.SetBounds(20, 230, 150, 40);

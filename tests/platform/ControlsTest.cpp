@@ -85,14 +85,13 @@ TEST_P(ResizeHandlerTest, RunsOnceForEachAssignmentThatChangesTheSizeOnceShown)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Assignments, ResizeHandlerTest,
-                         ::testing::Values(SizeAssignment{"WidthChanges", 150, -1, 1},
-                                           SizeAssignment{"HeightChanges", -1, 120, 1},
-                                           SizeAssignment{"BothChange", 150, 120, 2},
-                                           SizeAssignment{"SameWidth", 100, -1, 0},
-                                           SizeAssignment{"SameWidthAndHeight", 100, 80, 0},
-                                           SizeAssignment{"OnlyHeightOfTwoChanges", 100, 81, 1}),
-                         [](const ::testing::TestParamInfo<SizeAssignment>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Assignments, ResizeHandlerTest,
+    ::testing::Values(SizeAssignment{"WidthChanges", 150, -1, 1}, SizeAssignment{"HeightChanges", -1, 120, 1},
+                      SizeAssignment{"BothChange", 150, 120, 2}, SizeAssignment{"SameWidth", 100, -1, 0},
+                      SizeAssignment{"SameWidthAndHeight", 100, 80, 0},
+                      SizeAssignment{"OnlyHeightOfTwoChanges", 100, 81, 1}),
+    [](const ::testing::TestParamInfo<SizeAssignment>& row) { return std::string(row.param.name); });
 
 TEST(ResizeHandler, NeverRunsWhileTheFormIsHidden)
 {
@@ -382,13 +381,13 @@ TEST_P(PictureInAPanel, ThePanelsColourShowsWhereThePictureIsTransparent)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, PictureInAPanel,
-    ::testing::Values(
-        TBehindCase{"no_picture", false, 0, 0, QImage::Format_ARGB32},
-        TBehindCase{"no_picture_transparent", true, 0, 0, QImage::Format_ARGB32},
-        TBehindCase{"rgba_as_large", false, 120, 80, QImage::Format_ARGB32},
-        TBehindCase{"rgba_as_large_transparent", true, 120, 80, QImage::Format_ARGB32},
-        TBehindCase{"rgba_shrunk", false, 360, 240, QImage::Format_ARGB32},
-        TBehindCase{"palette_index_shrunk", false, 240, 160, QImage::Format_Indexed8},
-        TBehindCase{"palette_index_enlarged_transparent", true, 60, 40, QImage::Format_Indexed8}),
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureInAPanel,
+    ::testing::Values(TBehindCase{"no_picture", false, 0, 0, QImage::Format_ARGB32},
+                      TBehindCase{"no_picture_transparent", true, 0, 0, QImage::Format_ARGB32},
+                      TBehindCase{"rgba_as_large", false, 120, 80, QImage::Format_ARGB32},
+                      TBehindCase{"rgba_as_large_transparent", true, 120, 80, QImage::Format_ARGB32},
+                      TBehindCase{"rgba_shrunk", false, 360, 240, QImage::Format_ARGB32},
+                      TBehindCase{"palette_index_shrunk", false, 240, 160, QImage::Format_Indexed8},
+                      TBehindCase{"palette_index_enlarged_transparent", true, 60, 40, QImage::Format_Indexed8}),
     [](const ::testing::TestParamInfo<TBehindCase>& param) { return std::string(param.param.name); });

@@ -72,7 +72,8 @@ QImage Colour(int w, int h, QImage::Format format)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int v = Pattern(x, y);
-            image.setPixelColor(x, y, QColor(v, 255 - v, (x * 7) % 256, format == QImage::Format_ARGB32 ? (y * 5) % 256 : 255));
+            image.setPixelColor(
+                x, y, QColor(v, 255 - v, (x * 7) % 256, format == QImage::Format_ARGB32 ? (y * 5) % 256 : 255));
         }
     return image;
 }
@@ -139,20 +140,21 @@ TEST_P(StretchedSmaller, EachPixelIsTheAverageOfTheAreaItCovers)
     EXPECT_LE(largest, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StretchedSmaller,
-    ::testing::Values(
-        TShrinkCase{"grey_by_a_third", [] { return Grey(300, 210); }, 100, 70},
-        TShrinkCase{"grey_uneven", [] { return Grey(301, 207); }, 97, 83},
-        TShrinkCase{"grey_one_side_only", [] { return Grey(120, 90); }, 120, 41},
-        TShrinkCase{"grey_to_one_pixel", [] { return Grey(64, 48); }, 1, 1},
-        TShrinkCase{"palette", [] { return Palette(250, 180, false); }, 111, 77},
-        TShrinkCase{"palette_transparent", [] { return Palette(250, 180, true); }, 111, 77},
-        TShrinkCase{"rgb", [] { return Colour(233, 157, QImage::Format_RGB888); }, 100, 61},
-        TShrinkCase{"argb", [] { return Colour(233, 157, QImage::Format_ARGB32); }, 100, 61},
-        // Over a megapixel: shrunk in two bands of rows at once, which must meet without a seam.
-        TShrinkCase{"large_grey_in_two_bands", [] { return Grey(1501, 1103); }, 401, 293},
-        TShrinkCase{"large_palette_in_two_bands", [] { return Palette(1400, 1000, true); }, 333, 251},
-        TShrinkCase{"large_rgb_in_two_bands", [] { return Colour(1280, 1024, QImage::Format_RGB888); }, 640, 3}),
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StretchedSmaller,
+    ::testing::Values(TShrinkCase{"grey_by_a_third", [] { return Grey(300, 210); }, 100, 70},
+                      TShrinkCase{"grey_uneven", [] { return Grey(301, 207); }, 97, 83},
+                      TShrinkCase{"grey_one_side_only", [] { return Grey(120, 90); }, 120, 41},
+                      TShrinkCase{"grey_to_one_pixel", [] { return Grey(64, 48); }, 1, 1},
+                      TShrinkCase{"palette", [] { return Palette(250, 180, false); }, 111, 77},
+                      TShrinkCase{"palette_transparent", [] { return Palette(250, 180, true); }, 111, 77},
+                      TShrinkCase{"rgb", [] { return Colour(233, 157, QImage::Format_RGB888); }, 100, 61},
+                      TShrinkCase{"argb", [] { return Colour(233, 157, QImage::Format_ARGB32); }, 100, 61},
+                      // Over a megapixel: shrunk in two bands of rows at once, which must meet without a seam.
+                      TShrinkCase{"large_grey_in_two_bands", [] { return Grey(1501, 1103); }, 401, 293},
+                      TShrinkCase{"large_palette_in_two_bands", [] { return Palette(1400, 1000, true); }, 333, 251},
+                      TShrinkCase{"large_rgb_in_two_bands", [] { return Colour(1280, 1024, QImage::Format_RGB888); },
+                                  640, 3}),
     [](const ::testing::TestParamInfo<TShrinkCase>& param) { return std::string(param.param.name); });
 
 TEST(StretchedSmaller, FlatAreasKeepTheirColourAndTheEdgeBlends)

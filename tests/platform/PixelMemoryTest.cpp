@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PixelMemoryTest,
                                          TLayoutCase{"LargePalette", 2480, 1000, QImage::Format_Indexed8, 1},
                                          TLayoutCase{"LargeRgb", 1601, 999, QImage::Format_RGB888, 3},
                                          TLayoutCase{"LargeArgb", 1200, 900, QImage::Format_ARGB32_Premultiplied, 4}),
-                         [](const testing::TestParamInfo<TLayoutCase>& layout) { return std::string(layout.param.name); });
+                         [](const testing::TestParamInfo<TLayoutCase>& layout) {
+                             return std::string(layout.param.name);
+                         });
 
 TEST(PixelMemory, LargeBuffersAskForHugePagesWhereOffered)
 {

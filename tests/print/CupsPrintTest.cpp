@@ -45,8 +45,7 @@ public:
     static inline std::unique_ptr<TPrivateCups> cups;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
 
 class CupsPrintTest : public ::testing::Test {
 protected:
@@ -170,18 +169,19 @@ TEST_P(PrintsOnThePaper, OfTheQueueOrTheDialog)
     EXPECT_NEAR(info.HeightPt, c.shortPt, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintsOnThePaper,
-    ::testing::Values(PaperCase{"QueueDefaultA4", "A4", nullptr, 842, 595},
-                      PaperCase{"QueueDefaultLetter", "Letter", nullptr, 792, 612},
-                      PaperCase{"PickedInTheDialog", "A4", "Letter", 792, 612}),
-    [](const ::testing::TestParamInfo<PaperCase>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrintsOnThePaper,
+                         ::testing::Values(PaperCase{"QueueDefaultA4", "A4", nullptr, 842, 595},
+                                           PaperCase{"QueueDefaultLetter", "Letter", nullptr, 792, 612},
+                                           PaperCase{"PickedInTheDialog", "A4", "Letter", 792, 612}),
+                         [](const ::testing::TestParamInfo<PaperCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 struct RefusalCase {
     const char* name;
     const char* command;  // what the administrator did to the queue
     const char* undo;
-    const char* reason;   // what the error box must say
+    const char* reason;  // what the error box must say
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -258,10 +258,7 @@ long PeakResidentMb()
     return -1;
 }
 
-void ResetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A 16384 x 16384 grey picture (268 MB decoded) prints whole, and printing it holds no full-size copy:
 // the process stays far below 600 MB from decoding to the job in the spool.

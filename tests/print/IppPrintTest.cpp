@@ -45,8 +45,7 @@ public:
     static inline std::unique_ptr<TPrivateCups> cups;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new IppEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new IppEnvironment);
 
 struct SheetCase {
     const char* name;
@@ -176,10 +175,10 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
     // In its orientation: the picture's long side along the sheet's long side, with its proportions.
     const bool sheetTall = sheet.Height > sheet.Width;
     EXPECT_EQ(dark->Height() > dark->Width(), sheetTall) << "the picture lies across the sheet";
-    const double pictureRatio = double(std::max(c.pictureWidth, c.pictureHeight)) /
-                                std::min(c.pictureWidth, c.pictureHeight);
-    const double printedRatio = double(std::max(dark->Width(), dark->Height())) /
-                                std::min(dark->Width(), dark->Height());
+    const double pictureRatio =
+        double(std::max(c.pictureWidth, c.pictureHeight)) / std::min(c.pictureWidth, c.pictureHeight);
+    const double printedRatio =
+        double(std::max(dark->Width(), dark->Height())) / std::min(dark->Width(), dark->Height());
     EXPECT_NEAR(printedRatio, pictureRatio, 0.03 * pictureRatio);
 }
 

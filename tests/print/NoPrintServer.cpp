@@ -4,8 +4,6 @@
 
 namespace {
 
-const bool noPrintServer = [] {
-    return ::setenv("CUPS_SERVER", "/nonexistent/frimble-no-cupsd.sock", 1) == 0;
-}();
+const bool noPrintServer = [] { return ::setenv("CUPS_SERVER", "/nonexistent/frimble-no-cupsd.sock", 1) == 0; }();
 
 }  // namespace

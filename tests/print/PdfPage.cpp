@@ -27,8 +27,8 @@ TPdfInfo ReadPdfInfo(const std::string& pdf)
 {
     const QString out = QString::fromUtf8(Run("pdfinfo", {QString::fromStdString(pdf)}));
     TPdfInfo info;
-    const QRegularExpressionMatch pages = QRegularExpression(R"(^Pages:\s+(\d+))", QRegularExpression::MultilineOption)
-                                              .match(out);
+    const QRegularExpressionMatch pages =
+        QRegularExpression(R"(^Pages:\s+(\d+))", QRegularExpression::MultilineOption).match(out);
     const QRegularExpressionMatch size =
         QRegularExpression(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts)", QRegularExpression::MultilineOption).match(out);
     const QRegularExpressionMatch rotation =
@@ -93,8 +93,8 @@ int DarkestOutside(const TRaster& raster, const TRect& rect)
 TRect OnRaster(const TRect& deviceRect, int offsetLeft, int offsetTop, int deviceDpi, int dpi)
 {
     const auto scale = [&](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * dpi / deviceDpi)); };
-    return {scale(offsetLeft + deviceRect.Left), scale(offsetTop + deviceRect.Top), scale(offsetLeft + deviceRect.Right),
-            scale(offsetTop + deviceRect.Bottom)};
+    return {scale(offsetLeft + deviceRect.Left), scale(offsetTop + deviceRect.Top),
+            scale(offsetLeft + deviceRect.Right), scale(offsetTop + deviceRect.Bottom)};
 }
 
 TRect Grown(const TRect& r, int by) { return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }

@@ -11,7 +11,7 @@
 
 struct TPdfInfo {
     int Pages = 0;
-    double WidthPt = 0;   // size of the first page in points, as shown (rotation applied)
+    double WidthPt = 0;  // size of the first page in points, as shown (rotation applied)
     double HeightPt = 0;
 };
 

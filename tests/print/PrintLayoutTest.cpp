@@ -68,15 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Both limits (500 and 300) are reached in the last of 23 passes.
         LayoutCase{"WorkedExample60x40", {60, 40}, {900, 700}, landscape, 23, {500, 322}, {200, 189, 700, 511}},
         LayoutCase{"TallPicturePrintsPortrait", {400, 600}, {900, 700}, portrait, 0, {400, 600}, {250, 50, 650, 650}},
-        LayoutCase{"SquarePicturePrintsPortrait", {500, 500}, {900, 700}, portrait, 0, {500, 500},
-                   {200, 100, 700, 600}},
+        LayoutCase{
+            "SquarePicturePrintsPortrait", {500, 500}, {900, 700}, portrait, 0, {500, 500}, {200, 100, 700, 600}},
         LayoutCase{"WidthAlreadyAtItsLimit", {500, 300}, {900, 700}, landscape, 0, {500, 300}, {200, 200, 700, 500}},
         LayoutCase{"HeightAlreadyAtItsLimit", {100, 300}, {900, 700}, portrait, 0, {100, 300}, {400, 200, 500, 500}},
         // The loop overshoots both sides of the page by up to 10 %; the picture is shrunk back onto it.
-        LayoutCase{"OvershootOnLetter", {300, 400}, letterPortrait, portrait, 37, {10072, 13465},
-                   {122, 0, 9745, 12866}},
-        LayoutCase{"LargerThanThePage", {20000, 30000}, letterPortrait, portrait, 0, {20000, 30000},
-                   {645, 0, 9222, 12866}},
+        LayoutCase{
+            "OvershootOnLetter", {300, 400}, letterPortrait, portrait, 37, {10072, 13465}, {122, 0, 9745, 12866}},
+        LayoutCase{
+            "LargerThanThePage", {20000, 30000}, letterPortrait, portrait, 0, {20000, 30000}, {645, 0, 9222, 12866}},
         // A line far wider than the page keeps at least one pixel of height.
         LayoutCase{"LineWiderThanThePage", {20000, 1}, {900, 700}, landscape, 0, {20000, 1}, {0, 350, 900, 351}},
         // Sides below 10 pixels do not grow under the factor; a tiny picture gains a pixel a pass instead.
@@ -87,10 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Colouring pages at 150 dpi on real pages: the loop ends beyond the page, the print fills it.
         LayoutCase{"A4Portrait", {1240, 1754}, a4Portrait, portrait, 22, {10072, 14247}, {0, 3, 9917, 14030}},
         LayoutCase{"A4Landscape", {1754, 1240}, a4Landscape, landscape, 22, {14247, 10072}, {3, 0, 14030, 9917}},
-        LayoutCase{"LetterPortrait", {1275, 1650}, letterPortrait, portrait, 22, {10354, 13404},
-                   {0, 47, 9866, 12819}},
-        LayoutCase{"LetterLandscape", {1650, 1275}, letterLandscape, landscape, 22, {13404, 10354},
-                   {47, 0, 12819, 9866}}),
+        LayoutCase{"LetterPortrait", {1275, 1650}, letterPortrait, portrait, 22, {10354, 13404}, {0, 47, 9866, 12819}},
+        LayoutCase{
+            "LetterLandscape", {1650, 1275}, letterLandscape, landscape, 22, {13404, 10354}, {47, 0, 12819, 9866}}),
     [](const ::testing::TestParamInfo<LayoutCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

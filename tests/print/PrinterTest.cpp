@@ -33,8 +33,7 @@ protected:
     TPicture picture;
 };
 
-class DialogShowsOrientation : public PrinterTest,
-                               public ::testing::WithParamInterface<TPrinterOrientation> {};
+class DialogShowsOrientation : public PrinterTest, public ::testing::WithParamInterface<TPrinterOrientation> {};
 
 // The setup dialog shows, under Properties, Page, the orientation the printer had when it opened.
 TEST_P(DialogShowsOrientation, UnderProperties)
@@ -173,10 +172,9 @@ TEST_P(UnwritableFile, RaisesAClearError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableFile,
-    ::testing::Values(
-        UnwritableCase{"MissingFolder", [](const std::string& f) { return f + "missing/print.pdf"; },
-                       "No such file or directory"},
-        UnwritableCase{"Folder", [](const std::string& f) { return f; }, "Is a directory"}),
+    ::testing::Values(UnwritableCase{"MissingFolder", [](const std::string& f) { return f + "missing/print.pdf"; },
+                                     "No such file or directory"},
+                      UnwritableCase{"Folder", [](const std::string& f) { return f; }, "Is a directory"}),
     [](const ::testing::TestParamInfo<UnwritableCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

@@ -49,8 +49,7 @@ public:
     static inline std::unique_ptr<TPrivateCups> cups;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new PsEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new PsEnvironment);
 
 // At 72 dpi a pixel is a point: the rendered sheet's size is the paper's size in points.
 constexpr int renderDpi = 72;
@@ -223,13 +222,14 @@ TEST_P(PrintsOnAPostScriptQueue, TheWholePictureOnTheRightSheet)
     EXPECT_NEAR(printedRatio, pictureRatio, 0.03 * pictureRatio);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintsOnAPostScriptQueue,
-    ::testing::Values(PsCase{"LetterTall", &letterQueue, nullptr, 200, 300, 612, 792, "Letter"},
-                      PsCase{"LetterWide", &letterQueue, nullptr, 300, 200, 612, 792, "Letter"},
-                      PsCase{"A4Tall", &a4Queue, nullptr, 200, 300, 595, 842, "A4"},
-                      PsCase{"A4Wide", &a4Queue, nullptr, 300, 200, 595, 842, "A4"},
-                      PsCase{"LetterPickedA4", &letterQueue, "A4", 300, 200, 595, 842, "A4"}),
-    [](const ::testing::TestParamInfo<PsCase>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrintsOnAPostScriptQueue,
+                         ::testing::Values(PsCase{"LetterTall", &letterQueue, nullptr, 200, 300, 612, 792, "Letter"},
+                                           PsCase{"LetterWide", &letterQueue, nullptr, 300, 200, 612, 792, "Letter"},
+                                           PsCase{"A4Tall", &a4Queue, nullptr, 200, 300, 595, 842, "A4"},
+                                           PsCase{"A4Wide", &a4Queue, nullptr, 300, 200, 595, 842, "A4"},
+                                           PsCase{"LetterPickedA4", &letterQueue, "A4", 300, 200, 595, 842, "A4"}),
+                         [](const ::testing::TestParamInfo<PsCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <string>
 
 struct TPwgPage {
-    int WidthPt = 0;   // the sheet, in points, as the header's PageSize gives it
+    int WidthPt = 0;  // the sheet, in points, as the header's PageSize gives it
     int HeightPt = 0;
     int DpiX = 0;
     int DpiY = 0;
-    TRaster Grey;      // the page's pixels, 0 black, 255 white
+    TRaster Grey;  // the page's pixels, 0 black, 255 white
 };
 
 // Raises std::runtime_error when the file is not a PWG raster with a page this can read (1 or 8 bit

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
         const TPwgPage page = ReadPwgPage(argv[1]);
         std::ofstream out(argv[2], std::ios::binary);
         out << "P5\n" << page.Grey.Width << ' ' << page.Grey.Height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(page.Grey.Grey.data()), static_cast<std::streamsize>(page.Grey.Grey.size()));
+        out.write(reinterpret_cast<const char*>(page.Grey.Grey.data()),
+                  static_cast<std::streamsize>(page.Grey.Grey.size()));
         if (!out)
             throw std::runtime_error(std::string(argv[2]) + ": cannot write");
         std::printf("%d %d %d\n", page.WidthPt, page.HeightPt, page.DpiX);

@@ -1,5 +1,5 @@
 // The concealment of bytes 1 to 10, on a file in place and on a copy in memory.
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
@@ -23,7 +23,7 @@ Bytes Permuted(const Bytes& original)
 
 class ConcealmentOfFileTest : public ::testing::TestWithParam<std::size_t> {
 protected:
-    ScratchFolder folder;
+    TempFolder folder;
     std::string path = folder.Path() + "picture.rzz";
 };
 
@@ -64,7 +64,7 @@ class TooShortTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(TooShortTest, FileRaisesReadBeyondEndAndIsLeftAlone)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path() + "short.rzz";
     const Bytes original = CountingBytes(GetParam());
     WriteFile(path, original);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooShortTest, ::testing::Values(0U, 5U, 10U));
 
 TEST(Concealment, MissingFileIsQuietlyLeftMissing)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path() + "missing.rzz";
     EXPECT_NO_THROW(ToggleConcealment(path));
     EXPECT_FALSE(Exists(path));
@@ -97,13 +97,13 @@ TEST(Concealment, MissingFileIsQuietlyLeftMissing)
 
 TEST(Concealment, FolderIsQuietlyLeftAlone)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     EXPECT_NO_THROW(ToggleConcealment(folder.Path()));
 }
 
 TEST(Concealment, ReadOnlyFileIsQuietlyLeftAlone)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path() + "locked.rzz";
     const Bytes original = CountingBytes(40);
     WriteFile(path, original);

@@ -1,7 +1,7 @@
 // The file system services the collection stands on: wildcard matching, directory search with its
 // attribute mask, the rename that never replaces, and where the data folder is.
 #include "RenameRefusal.h"
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
@@ -36,22 +36,18 @@ TEST_P(MatchesMaskTest, MatchesWildcardsIgnoringLetterCase)
     EXPECT_EQ(MatchesMask(c.name, c.pattern), c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MatchesMaskTest, ::testing::Values(
-    MaskCase{"cat.png", "*.PNG", true},
-    MaskCase{"DOG.GIF", "*.gif", true},
-    MaskCase{"a.rzz", "*.rzz", true},
-    MaskCase{".rzz", "*.rzz", true},             // '*' matches nothing at all
-    MaskCase{"a.gifx", "*.gif", false},          // the extension must end the name
-    MaskCase{"a.gif.bak", "*.gif", false},
-    MaskCase{"a.png.gif", "*.gif", true},        // '*' takes dots too
-    MaskCase{"agif", "*.gif", false},
-    MaskCase{"x.rz", "*.rzz", false},
-    MaskCase{"b.rzz", "?.rzz", true},
-    MaskCase{"bb.rzz", "?.rzz", false},
-    MaskCase{"\xff\xfe.GIF", "*.gif", true},     // names are bytes, not text in some encoding
-    MaskCase{"\xc3\x89T\xc3\x89.png", "*.PNG", true},
-    MaskCase{"", "*", true},
-    MaskCase{"a", "", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchesMaskTest,
+    ::testing::Values(MaskCase{"cat.png", "*.PNG", true}, MaskCase{"DOG.GIF", "*.gif", true},
+                      MaskCase{"a.rzz", "*.rzz", true}, MaskCase{".rzz", "*.rzz", true},  // '*' matches nothing at all
+                      MaskCase{"a.gifx", "*.gif", false},  // the extension must end the name
+                      MaskCase{"a.gif.bak", "*.gif", false},
+                      MaskCase{"a.png.gif", "*.gif", true},  // '*' takes dots too
+                      MaskCase{"agif", "*.gif", false}, MaskCase{"x.rz", "*.rzz", false},
+                      MaskCase{"b.rzz", "?.rzz", true}, MaskCase{"bb.rzz", "?.rzz", false},
+                      MaskCase{"\xff\xfe.GIF", "*.gif", true},  // names are bytes, not text in some encoding
+                      MaskCase{"\xc3\x89T\xc3\x89.png", "*.PNG", true}, MaskCase{"", "*", true},
+                      MaskCase{"a", "", false}));
 
 // One folder with an entry of every kind the data folder can meet.
 class DirectorySearchTest : public ::testing::Test {
@@ -76,7 +72,7 @@ protected:
         return found;
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
 };
 
 TEST_F(DirectorySearchTest, AnyFileListsEveryKindOfEntryWithItsAttributes)
@@ -85,7 +81,7 @@ TEST_F(DirectorySearchTest, AnyFileListsEveryKindOfEntryWithItsAttributes)
         {"plain.rzz", faArchive},
         {".hidden.rzz", faArchive | faHidden},
         {"sub.rzz", faDirectory},
-        {"linked.rzz", faDirectory},  // a link stands for what it points to
+        {"linked.rzz", faDirectory},               // a link stands for what it points to
         {"dangling.rzz", faArchive | faReadOnly},  // nothing there to write to
     };
     EXPECT_EQ(Search("*.rzz", faAnyFile), expected);
@@ -127,7 +123,7 @@ TEST_F(DirectorySearchTest, EntriesComeInTheDirectorysOwnOrder)
 
 TEST(DirectorySearch, MissingFolderFindsNothing)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TDirectorySearch search(folder.Path() + "missing/", "*", faAnyFile);
     TSearchRec entry;
     EXPECT_FALSE(search.Next(entry));
@@ -153,7 +149,7 @@ protected:
         }
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
     std::unique_ptr<RenameRefusal> refusal;
     int refusalsBefore = 0;
 };
@@ -203,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RenameFileNoReplaceTest, ::testing::Bool(),
 
 long PeakResidentKb()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -220,7 +216,7 @@ class OversizedFileTest : public ::testing::TestWithParam<OversizedCase> {};
 
 TEST_P(OversizedFileTest, IsRefusedBeforeAnyOfItIsRead)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path() + "big.rzz";
     WriteFile(path, {});
     if (::truncate(path.c_str(), static_cast<off_t>(GetParam().size)) != 0)
@@ -236,15 +232,15 @@ TEST_P(OversizedFileTest, IsRefusedBeforeAnyOfItIsRead)
     EXPECT_LT(PeakResidentKb() - before, 16 * 1024) << "kilobytes taken while refusing the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest, ::testing::Values(
-    OversizedCase{"OneByteOverTheCap", kMaxWholeFileBytes + 1},
-    OversizedCase{"FourGigabytes", std::uint64_t{4} << 30},
-    OversizedCase{"TenTerabytes", std::uint64_t{10} << 40}),
-    [](const auto& entry) { return std::string(entry.param.title); });
+INSTANTIATE_TEST_SUITE_P(Sparse, OversizedFileTest,
+                         ::testing::Values(OversizedCase{"OneByteOverTheCap", kMaxWholeFileBytes + 1},
+                                           OversizedCase{"FourGigabytes", std::uint64_t{4} << 30},
+                                           OversizedCase{"TenTerabytes", std::uint64_t{10} << 40}),
+                         [](const auto& entry) { return std::string(entry.param.title); });
 
 TEST(ReadWholeFile, ReadsAFileOfExactlyTheCapAndRefusesOneByteMore)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const Bytes content = CountingBytes(300);
     WriteFile(folder.Path() + "at.rzz", content);
     EXPECT_EQ(ReadWholeFile(folder.Path() + "at.rzz", 300), content);

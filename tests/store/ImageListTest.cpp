@@ -1,6 +1,6 @@
 // The picture collection built from a data folder: which files are taken in by renaming, which are
 // listed, and in what order.
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 #include "platform/FileSystem.h"
 #include "store/ImageList.h"
@@ -52,7 +52,7 @@ class ImageListTest : public ::testing::TestWithParam<CollectionCase> {};
 TEST_P(ImageListTest, TakesInListsAndOrders)
 {
     CollectionCase c = GetParam();
-    ScratchFolder folder;
+    TempFolder folder;
     for (const Entry& entry : c.entries) {
         if (entry.kind == Kind::Folder)
             MakeFolder(folder.Path() + entry.name);
@@ -95,36 +95,53 @@ TEST_P(ImageListTest, TakesInListsAndOrders)
     EXPECT_EQ(actual, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, ImageListTest, ::testing::Values(
-    CollectionCase{"GifAndPngTakenInSplashFirst",
-                   {{"a.gif", "a.rzz"}, {"b.PNG", "b.rzz"}, {"Splashscreen.rzz", "Splashscreen.rzz"}},
-                   {"a.rzz", "b.rzz", "Splashscreen.rzz"}, true, ""},
-    CollectionCase{"SplashMovedToTheFront",
-                   {{"c.rzz", "c.rzz"}, {"Splashscreen.rzz", "Splashscreen.rzz"}, {"d.rzz", "d.rzz"}},
-                   {"c.rzz", "d.rzz", "Splashscreen.rzz"}, true, "Splashscreen.rzz"},
-    CollectionCase{"LowerCaseSplashIsAnOrdinaryPicture",
-                   {{"splashscreen.rzz", "splashscreen.rzz"}, {"e.rzz", "e.rzz"}},
-                   {"splashscreen.rzz", "e.rzz"}, false, "splashscreen.rzz"},
-    CollectionCase{"GifBesideItsRzzKeepsItsNameAndStaysOut",
-                   {{"x.gif", "x.gif"}, {"x.rzz", "x.rzz"}},
-                   {"x.rzz"}, false, ""},
-    CollectionCase{"FoldersAreTakenInAndListed",
-                   {{"y.rzz", "y.rzz", Kind::Folder}, {"z.gif", "z.rzz", Kind::Folder}},
-                   {"y.rzz", "z.rzz"}, false, ""},
-    CollectionCase{"JpegAndOtherFilesLeftAlone",
-                   {{"c.jpg", "c.jpg"}, {"notes.txt", "notes.txt"}, {"gif", "gif"}, {"p.png.bak", "p.png.bak"}},
-                   {}, false, ""},
-    CollectionCase{"ExtensionsMatchInAnyLetterCase",
-                   {{"cat.png", "cat.rzz"}, {"DOG.GIF", "DOG.rzz"}, {"e.Rzz", "e.Rzz"}, {"x.gif.png", "x.gif.rzz"}},
-                   {"cat.rzz", "DOG.rzz", "e.Rzz", "x.gif.rzz"}, false, ""},
-    CollectionCase{"HiddenAndOddByteNames",
-                   {{".h.gif", ".h.rzz"}, {"\xff\xfe.png", "\xff\xfe.rzz"}, {"\xc3\xa9t\xc3\xa9.rzz", "\xc3\xa9t\xc3\xa9.rzz"}},
-                   {".h.rzz", "\xff\xfe.rzz", "\xc3\xa9t\xc3\xa9.rzz"}, false, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImageListTest,
+    ::testing::Values(
+        CollectionCase{"GifAndPngTakenInSplashFirst",
+                       {{"a.gif", "a.rzz"}, {"b.PNG", "b.rzz"}, {"Splashscreen.rzz", "Splashscreen.rzz"}},
+                       {"a.rzz", "b.rzz", "Splashscreen.rzz"},
+                       true,
+                       ""},
+        CollectionCase{"SplashMovedToTheFront",
+                       {{"c.rzz", "c.rzz"}, {"Splashscreen.rzz", "Splashscreen.rzz"}, {"d.rzz", "d.rzz"}},
+                       {"c.rzz", "d.rzz", "Splashscreen.rzz"},
+                       true,
+                       "Splashscreen.rzz"},
+        CollectionCase{"LowerCaseSplashIsAnOrdinaryPicture",
+                       {{"splashscreen.rzz", "splashscreen.rzz"}, {"e.rzz", "e.rzz"}},
+                       {"splashscreen.rzz", "e.rzz"},
+                       false,
+                       "splashscreen.rzz"},
+        CollectionCase{
+            "GifBesideItsRzzKeepsItsNameAndStaysOut", {{"x.gif", "x.gif"}, {"x.rzz", "x.rzz"}}, {"x.rzz"}, false, ""},
+        CollectionCase{"FoldersAreTakenInAndListed",
+                       {{"y.rzz", "y.rzz", Kind::Folder}, {"z.gif", "z.rzz", Kind::Folder}},
+                       {"y.rzz", "z.rzz"},
+                       false,
+                       ""},
+        CollectionCase{"JpegAndOtherFilesLeftAlone",
+                       {{"c.jpg", "c.jpg"}, {"notes.txt", "notes.txt"}, {"gif", "gif"}, {"p.png.bak", "p.png.bak"}},
+                       {},
+                       false,
+                       ""},
+        CollectionCase{"ExtensionsMatchInAnyLetterCase",
+                       {{"cat.png", "cat.rzz"}, {"DOG.GIF", "DOG.rzz"}, {"e.Rzz", "e.Rzz"}, {"x.gif.png", "x.gif.rzz"}},
+                       {"cat.rzz", "DOG.rzz", "e.Rzz", "x.gif.rzz"},
+                       false,
+                       ""},
+        CollectionCase{"HiddenAndOddByteNames",
+                       {{".h.gif", ".h.rzz"},
+                        {"\xff\xfe.png", "\xff\xfe.rzz"},
+                        {"\xc3\xa9t\xc3\xa9.rzz", "\xc3\xa9t\xc3\xa9.rzz"}},
+                       {".h.rzz", "\xff\xfe.rzz", "\xc3\xa9t\xc3\xa9.rzz"},
+                       false,
+                       ""}),
     [](const ::testing::TestParamInfo<CollectionCase>& row) { return std::string(row.param.title); });
 
 TEST(ImageList, MissingDataFolderGivesAnEmptyCollection)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string data = folder.Path() + "Data/";
     const TImageList pictures(data);
     EXPECT_EQ(pictures.Count(), 0);

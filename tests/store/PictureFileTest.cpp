@@ -1,6 +1,6 @@
 // Reading one concealed picture file into a picture control: what the control holds afterwards,
 // its transparent display, the error raised, and the data folder left exactly as it was.
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "platform/Exceptions.h"
@@ -9,7 +9,7 @@
 #include "platform/Graphic.h"
 #include "platform/Image.h"
 #include "store/Concealment.h"
-#include "store/PictureFile.h"
+#include "store/PictureView.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -50,7 +50,7 @@ Bytes Jpeg(int width, int height) { return Encoded(width, height, "JPEG"); }
 // Qt writes no GIF; ImageMagick does.
 Bytes Gif(int width, int height)
 {
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string path = scratch.Path() + "made.gif";
     const std::string command = "/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
                                 " xc:'#1e3c5a' -fill white -draw 'point 0,0' '" + path + "'";
@@ -107,7 +107,7 @@ class ReadPictureFileTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadPictureFileTest, HoldsTheRightPictureAndLeavesTheFolderAsItWas)
 {
     const ReadCase& c = GetParam();
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string P = c.make(scratch.Path());
     const std::string folder = ExtractFilePath(P);
     const std::map<std::string, Bytes> before = Snapshot(folder);

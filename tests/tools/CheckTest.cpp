@@ -35,47 +35,75 @@ const std::vector<CheckCase> kCheckCases = {
       "3 pictures will show."},
      {}},
     {"an empty folder", {}, 0, {"No pictures: the program will show none."}, {}},
-    {"files that are no pictures are left alone", {{"cat.rzz", Kind::ConcealedPng}, {"readme.txt", Kind::Text},
-                                                   {"notes", Kind::Folder}},
-     0, {kShowHeading, "cat.rzz PNG, 40 x 30", "1 picture will show."}, {}},
-    {"a plain picture, with the command that mends it", {{"owl.rzz", Kind::Png}}, 1,
+    {"files that are no pictures are left alone",
+     {{"cat.rzz", Kind::ConcealedPng}, {"readme.txt", Kind::Text}, {"notes", Kind::Folder}},
+     0,
+     {kShowHeading, "cat.rzz PNG, 40 x 30", "1 picture will show."},
+     {}},
+    {"a plain picture, with the command that mends it",
+     {{"owl.rzz", Kind::Png}},
+     1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/owl.rzz: will not show: a plain PNG picture, not concealed; conceal it with: "
       "frimble-pictures conceal Data/owl.rzz"}},
-    {"a name the shell would split is quoted in the command", {{"my owl.rzz", Kind::Jpg}}, 1,
+    {"a name the shell would split is quoted in the command",
+     {{"my owl.rzz", Kind::Jpg}},
+     1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/my owl.rzz: will not show: a plain JPEG picture, not concealed; conceal it with: "
       "frimble-pictures conceal 'Data/my owl.rzz'"}},
-    {"a file under 11 bytes", {{"tiny.rzz", Kind::Tiny}}, 1, {"0 pictures will show; 1 file will not."},
+    {"a file under 11 bytes",
+     {{"tiny.rzz", Kind::Tiny}},
+     1,
+     {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/tiny.rzz: will not show: too short: 10 bytes, where a picture file has at least "
       "11; the program reports \"Read beyond end of file\""}},
-    {"an empty file", {{"empty.rzz", Kind::Empty}}, 1, {"0 pictures will show; 1 file will not."},
+    {"an empty file",
+     {{"empty.rzz", Kind::Empty}},
+     1,
+     {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/empty.rzz: will not show: too short: 0 bytes, where a picture file has at least "
       "11; the program reports \"Read beyond end of file\""}},
-    {"damaged, with the reader's message", {{"cut.rzz", Kind::DamagedConcealedPng}}, 1,
+    {"damaged, with the reader's message",
+     {{"cut.rzz", Kind::DamagedConcealedPng}},
+     1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/cut.rzz: will not show: concealed, but damaged: PNG: cannot read the pixels: ..."}},
-    {"damaged and never concealed", {{"cut.rzz", Kind::DamagedPng}}, 1, {"0 pictures will show; 1 file will not."},
+    {"damaged and never concealed",
+     {{"cut.rzz", Kind::DamagedPng}},
+     1,
+     {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/cut.rzz: will not show: damaged: PNG: cannot read the pixels: ..."}},
-    {"not a picture at all", {{"notes.rzz", Kind::Text}}, 1, {"0 pictures will show; 1 file will not."},
+    {"not a picture at all",
+     {{"notes.rzz", Kind::Text}},
+     1,
+     {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/notes.rzz: will not show: not a PNG, GIF or JPEG picture"}},
-    {"a folder named x.rzz is listed and will not show", {{"x.rzz", Kind::Folder}, {"cat.rzz", Kind::ConcealedPng}},
-     1, {kShowHeading, "cat.rzz PNG, 40 x 30", "1 picture will show; 1 file will not."},
+    {"a folder named x.rzz is listed and will not show",
+     {{"x.rzz", Kind::Folder}, {"cat.rzz", Kind::ConcealedPng}},
+     1,
+     {kShowHeading, "cat.rzz PNG, 40 x 30", "1 picture will show; 1 file will not."},
      {"frimble-pictures: Data/x.rzz: will not show: cannot read: Is a directory"}},
-    {"a concealed .gif is taken in and shows", {{"hen.gif", Kind::ConcealedGif}}, 0,
-     {kRenameHeading, "hen.gif -> hen.rzz", kShowHeading, "hen.rzz GIF, 24 x 18 (now hen.gif)",
-      "1 picture will show."},
+    {"a concealed .gif is taken in and shows",
+     {{"hen.gif", Kind::ConcealedGif}},
+     0,
+     {kRenameHeading, "hen.gif -> hen.rzz", kShowHeading, "hen.rzz GIF, 24 x 18 (now hen.gif)", "1 picture will show."},
      {}},
-    {"a plain .png is taken in and will not show", {{"pig.png", Kind::Png}}, 1,
+    {"a plain .png is taken in and will not show",
+     {{"pig.png", Kind::Png}},
+     1,
      {kRenameHeading, "pig.png -> pig.rzz", "0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/pig.png: will not show: a plain PNG picture, not concealed; conceal it with: "
       "frimble-pictures conceal Data/pig.png"}},
-    {"letter case does not keep a picture out", {{"BIG.PNG", Kind::ConcealedPng}}, 0,
-     {kRenameHeading, "BIG.PNG -> BIG.rzz", kShowHeading, "BIG.rzz PNG, 40 x 30 (now BIG.PNG)",
-      "1 picture will show."},
+    {"letter case does not keep a picture out",
+     {{"BIG.PNG", Kind::ConcealedPng}},
+     0,
+     {kRenameHeading, "BIG.PNG -> BIG.rzz", kShowHeading, "BIG.rzz PNG, 40 x 30 (now BIG.PNG)", "1 picture will show."},
      {}},
-    {"a .gif whose .rzz name is taken stays out", {{"hen.gif", Kind::ConcealedGif}, {"hen.rzz", Kind::ConcealedPng}},
-     1, {kShowHeading, "hen.rzz PNG, 40 x 30", "1 picture will show; 1 file will not."},
+    {"a .gif whose .rzz name is taken stays out",
+     {{"hen.gif", Kind::ConcealedGif}, {"hen.rzz", Kind::ConcealedPng}},
+     1,
+     {kShowHeading, "hen.rzz PNG, 40 x 30", "1 picture will show; 1 file will not."},
      {"frimble-pictures: Data/hen.gif: will not show: the program cannot take it in, because hen.rzz already "
       "exists"}},
     {"a .gif and a .png of one name: the .gif is taken in first",
@@ -84,14 +112,21 @@ const std::vector<CheckCase> kCheckCases = {
      {kRenameHeading, "a.gif -> a.rzz", kShowHeading, "a.rzz GIF, 24 x 18 (now a.gif)",
       "1 picture will show; 1 file will not."},
      {"frimble-pictures: Data/a.png: will not show: the program cannot take it in, because a.rzz already exists"}},
-    {"a .jpg is never taken in", {{"photo.jpg", Kind::Jpg}}, 1, {"0 pictures will show; 1 file will not."},
+    {"a .jpg is never taken in",
+     {{"photo.jpg", Kind::Jpg}},
+     1,
+     {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/photo.jpg: will not show: the program takes in only .gif and .png files; add it "
       "with: frimble-pictures add --data Data Data/photo.jpg && rm Data/photo.jpg"}},
-    {"a concealed picture under another extension", {{"cat.bak", Kind::ConcealedPng}}, 1,
+    {"a concealed picture under another extension",
+     {{"cat.bak", Kind::ConcealedPng}},
+     1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/cat.bak: will not show: a concealed picture, but the program lists only names "
       "ending in .rzz; rename it to cat.rzz"}},
-    {"a temporary file left by an add that was stopped", {{".frimble-pictures-x7Yq2Z.part", Kind::Png}}, 1,
+    {"a temporary file left by an add that was stopped",
+     {{".frimble-pictures-x7Yq2Z.part", Kind::Png}},
+     1,
      {"0 pictures will show; 1 file will not."},
      {"frimble-pictures: Data/.frimble-pictures-x7Yq2Z.part: will not show: left over from an add or conceal that "
       "did not finish; it can be removed"}},
@@ -175,7 +210,8 @@ TEST(CheckFolder, ReadOnlyFolderAndUnreadableFile)
     TempFolder work;
     const std::string data = work.Path() + "Data/";
     std::filesystem::create_directories(data);
-    MakeAll(data, {{"pig.png", Kind::ConcealedPng}, {"secret.rzz", Kind::ConcealedGif}, {"cat.rzz", Kind::ConcealedJpg}});
+    MakeAll(data,
+            {{"pig.png", Kind::ConcealedPng}, {"secret.rzz", Kind::ConcealedGif}, {"cat.rzz", Kind::ConcealedJpg}});
     OpenToEveryone(work.Path());
     ::chmod((data + "secret.rzz").c_str(), 0);
     ::chmod(data.c_str(), 0555);
@@ -187,12 +223,13 @@ TEST(CheckFolder, ReadOnlyFolderAndUnreadableFile)
         "frimble-pictures: Data/pig.png: will not show: only root can rename files in this folder, so the program "
         "takes in a .png or .gif file here only when root runs it; as root, rename it with: "
         "mv -n Data/pig.png Data/pig.rzz";
-    const char* kCannotTakeIn = "frimble-pictures: Data/pig.png: will not show: the program cannot take it in, "
-                                "because it cannot rename files here: Permission denied";
+    const char* kCannotTakeIn =
+        "frimble-pictures: Data/pig.png: will not show: the program cannot take it in, "
+        "because it cannot rename files here: Permission denied";
 
     EXPECT_EQ(result.exitCode, 1);
-    ExpectLines(Unnumbered(result.out), {kShowHeading, "cat.rzz JPEG, 32 x 20", "1 picture will show; 2 files will not."},
-                "standard output");
+    ExpectLines(Unnumbered(result.out),
+                {kShowHeading, "cat.rzz JPEG, 32 x 20", "1 picture will show; 2 files will not."}, "standard output");
     ExpectLines(result.err,
                 {::geteuid() == 0 ? kOnlyRootTakesIn : kCannotTakeIn,
                  "frimble-pictures: Data/secret.rzz: will not show: cannot open: Permission denied"},

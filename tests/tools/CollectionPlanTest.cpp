@@ -36,8 +36,13 @@ const std::vector<PlanCase> kPlanCases = {
     {"hidden files and names that are only an extension", {{".h.png", Kind::Text}, {".gif", Kind::Text}}},
     {"a dotted name", {{"my.cat.png", Kind::Text}, {"my.cat.gif", Kind::Text}}},
     {"many files",
-     {{"p1.png", Kind::Text}, {"p2.png", Kind::Text}, {"g1.gif", Kind::Text}, {"r1.rzz", Kind::Text},
-      {"r2.rzz", Kind::Text}, {"Splashscreen.gif", Kind::Text}, {"p1.gif", Kind::Text}}},
+     {{"p1.png", Kind::Text},
+      {"p2.png", Kind::Text},
+      {"g1.gif", Kind::Text},
+      {"r1.rzz", Kind::Text},
+      {"r2.rzz", Kind::Text},
+      {"Splashscreen.gif", Kind::Text},
+      {"p1.gif", Kind::Text}}},
 };
 
 std::vector<std::string> Names(const TImageList& list)
@@ -61,14 +66,14 @@ TEST_P(CollectionPlanTest, MatchesWhatBuildingTheCollectionDoes)
 
     // The folder the plan foresees: every rename made, every refused one not.
     std::set<std::string> foreseen;
-    for (const std::string& name : FolderNames(planned.Path()))
+    for (const std::string& name : SortedNames(planned.Path()))
         foreseen.insert(name);
     for (const TIntake& intake : plan.Intakes)
         if (intake.Outcome == TIntakeOutcome::TakenIn) {
             foreseen.erase(intake.From);
             foreseen.insert(intake.To);
         }
-    const std::vector<std::string> after = FolderNames(built.Path());
+    const std::vector<std::string> after = SortedNames(built.Path());
     EXPECT_EQ(std::vector<std::string>(foreseen.begin(), foreseen.end()), after);
 
     std::vector<std::string> plannedNames;
@@ -84,7 +89,7 @@ TEST_P(CollectionPlanTest, MatchesWhatBuildingTheCollectionDoes)
     std::vector<std::string> sortedBuilt = builtNames;
     std::sort(sortedBuilt.begin(), sortedBuilt.end());
     EXPECT_EQ(plannedNames, sortedBuilt);
-    EXPECT_EQ(FolderNames(planned.Path()), [&] {
+    EXPECT_EQ(SortedNames(planned.Path()), [&] {
         std::vector<std::string> untouched;
         for (const Entry& entry : GetParam().entries)
             untouched.push_back(entry.name);

@@ -134,9 +134,13 @@ std::mt19937 Random()
 
 // Half the kills fall anywhere in a run, half while it writes; each a little past the end at most.
 struct KillMoments {
-    explicit KillMoments(const KilledRun& measured) : random(Random()), whole(measured.whole), writing(measured.writing) {}
+    explicit KillMoments(const KilledRun& measured) : random(Random()), whole(measured.whole), writing(measured.writing)
+    {}
 
-    KilledRun::From FromFor(int run) const { return run % 2 == 0 ? KilledRun::From::Start : KilledRun::From::FirstWrite; }
+    KilledRun::From FromFor(int run) const
+    {
+        return run % 2 == 0 ? KilledRun::From::Start : KilledRun::From::FirstWrite;
+    }
     std::chrono::microseconds DelayFor(int run)
     {
         const long span = (run % 2 == 0 ? whole : writing).count() * 6 / 5;
@@ -153,7 +157,8 @@ TEST(KilledAdd, NeverLeavesAHalfWrittenPicture)
     WriteFile(work.Path() + "big.png", BigPicture());
     const Bytes concealed = Concealed(BigPicture());
     std::filesystem::create_directories(work.Path() + "Timing");
-    KillMoments moments(KilledRun::Measure(work.Path(), {"add", "--data", "Timing", "big.png"}, work.Path() + "Timing"));
+    KillMoments moments(
+        KilledRun::Measure(work.Path(), {"add", "--data", "Timing", "big.png"}, work.Path() + "Timing"));
     ASSERT_TRUE(std::filesystem::exists(work.Path() + "Timing/big.rzz"));
 
     int finished = 0, leftovers = 0;
@@ -163,7 +168,7 @@ TEST(KilledAdd, NeverLeavesAHalfWrittenPicture)
         KilledRun().Run(work.Path(), {"add", "--data", data, "big.png"}, work.Path() + data, moments.FromFor(run),
                         moments.DelayFor(run));
 
-        for (const std::string& name : FolderNames(work.Path() + data)) {
+        for (const std::string& name : SortedNames(work.Path() + data)) {
             if (name == "big.rzz") {
                 ++finished;
                 EXPECT_EQ(ReadFile(work.Path() + data + "/big.rzz"), concealed) << "run " << run;

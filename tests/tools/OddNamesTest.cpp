@@ -57,9 +57,10 @@ TEST_P(OddNamesTest, AddCheckConcealAndExport)
     // check lists it under its name, escaped, on one line
     const ToolResult check = RunTool(work.Path(), {"check", "--data", "Data"});
     EXPECT_EQ(check.exitCode, 0);
-    ExpectLines(check.out, {"The program will show, in this order:", "1. " + c.shown + ".rzz PNG, 40 x 30",
-                            "1 picture will show."},
-                "check's output");
+    ExpectLines(
+        check.out,
+        {"The program will show, in this order:", "1. " + c.shown + ".rzz PNG, 40 x 30", "1 picture will show."},
+        "check's output");
     ExpectLines(check.err, {}, "check's errors");
 
     // export, with the file given bare after "--", into a folder

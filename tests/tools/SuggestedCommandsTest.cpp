@@ -44,7 +44,7 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 const std::vector<std::string> kOddNames = {
-    "caf\xE9", "new\nline", "-rf", " two  spaces ", "it's \"quoted\"", "$HOME `id` $(id)", "back\\slash",
+    "caf\xE9",  "new\nline", "-rf", " two  spaces ", "it's \"quoted\"", "$HOME `id` $(id)", "back\\slash",
     "\xFF\n\n",  // newlines at the end of a piece of odd bytes
 };
 
@@ -175,11 +175,13 @@ TEST(InstalledCollection, CheckSaysWhatOrdinaryUsersSee)
 
     const ToolResult before = RunTool(work.Path(), {"check", "--data", "Data"});
     EXPECT_EQ(before.exitCode, 1);
-    ExpectLines(before.out, {"The program will show, in this order:", "1. cat.rzz JPEG, 32 x 20",
-                             "1 picture will show; 4 files will not."},
-                "standard output");
-    const std::string onlyRoot = "will not show: only root can rename files in this folder, so the program takes in "
-                                 "a .png or .gif file here only when root runs it; ";
+    ExpectLines(
+        before.out,
+        {"The program will show, in this order:", "1. cat.rzz JPEG, 32 x 20", "1 picture will show; 4 files will not."},
+        "standard output");
+    const std::string onlyRoot =
+        "will not show: only root can rename files in this folder, so the program takes in "
+        "a .png or .gif file here only when root runs it; ";
     ExpectLines(before.err,
                 {"frimble-pictures: Data/a.png: " + onlyRoot +
                      "add it with: frimble-pictures add --data Data Data/a.png && rm Data/a.png",

@@ -170,8 +170,7 @@ void OpenToEveryone(const std::string& folder)
     fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         fs::permissions(entry.path(),
-                        entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
-                                             : fs::perms::others_read,
+                        entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
                         fs::perm_options::add);
 }
 
@@ -180,32 +179,32 @@ namespace {
 Bytes MakeBytes(Kind kind)
 {
     switch (kind) {
-    case Kind::Png:
-        return MakePicture(40, 30, "png");
-    case Kind::Gif:
-        return MakePicture(24, 18, "gif");
-    case Kind::Jpg:
-        return MakePicture(32, 20, "jpg");
-    case Kind::ConcealedPng:
-        return Concealed(BytesOf(Kind::Png));
-    case Kind::ConcealedGif:
-        return Concealed(BytesOf(Kind::Gif));
-    case Kind::ConcealedJpg:
-        return Concealed(BytesOf(Kind::Jpg));
-    case Kind::DamagedPng:
-        return Truncated(MakePicture(200, 150, "png"));
-    case Kind::DamagedConcealedPng:
-        return Concealed(BytesOf(Kind::DamagedPng));
-    case Kind::Tiny:
-        return Bytes(10, 0x89);
-    case Kind::Text: {
-        const std::string text = "a note about the pictures, not a picture itself\n";
-        return Bytes(text.begin(), text.end());
-    }
-    case Kind::Empty:
-    case Kind::Folder:
-    case Kind::Missing:
-        break;
+        case Kind::Png:
+            return MakePicture(40, 30, "png");
+        case Kind::Gif:
+            return MakePicture(24, 18, "gif");
+        case Kind::Jpg:
+            return MakePicture(32, 20, "jpg");
+        case Kind::ConcealedPng:
+            return Concealed(BytesOf(Kind::Png));
+        case Kind::ConcealedGif:
+            return Concealed(BytesOf(Kind::Gif));
+        case Kind::ConcealedJpg:
+            return Concealed(BytesOf(Kind::Jpg));
+        case Kind::DamagedPng:
+            return Truncated(MakePicture(200, 150, "png"));
+        case Kind::DamagedConcealedPng:
+            return Concealed(BytesOf(Kind::DamagedPng));
+        case Kind::Tiny:
+            return Bytes(10, 0x89);
+        case Kind::Text: {
+            const std::string text = "a note about the pictures, not a picture itself\n";
+            return Bytes(text.begin(), text.end());
+        }
+        case Kind::Empty:
+        case Kind::Folder:
+        case Kind::Missing:
+            break;
     }
     return {};
 }

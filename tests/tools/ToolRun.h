@@ -27,9 +27,8 @@ std::string PathWithTheTool();
 
 // Runs program with arguments passed byte for byte (names need not be UTF-8) and PATH set to
 // searchPath.
-ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments,
-                   RunAs user = RunAs::Me, const std::string& program = FRIMBLE_PICTURES,
-                   const std::string& searchPath = PathWithTheTool());
+ToolResult RunTool(const std::string& workingFolder, const std::vector<std::string>& arguments, RunAs user = RunAs::Me,
+                   const std::string& program = FRIMBLE_PICTURES, const std::string& searchPath = PathWithTheTool());
 
 // Makes folder one of an ordinary user's, as a collection in a home folder is: when the tests run as
 // root, a folder they make is root's, which the tool rightly takes for an installed collection.
@@ -44,19 +43,19 @@ void OpenToEveryone(const std::string& folder);
 
 // The kinds of file the tests put into folders; pictures of one format all have one size.
 enum class Kind {
-    Png,            // plain pictures, 40 x 30, 24 x 18 and 32 x 20
+    Png,  // plain pictures, 40 x 30, 24 x 18 and 32 x 20
     Gif,
     Jpg,
-    ConcealedPng,   // the same, concealed as a collection's files are
+    ConcealedPng,  // the same, concealed as a collection's files are
     ConcealedGif,
     ConcealedJpg,
-    DamagedPng,     // a plain PNG cut off in its pixel data
+    DamagedPng,  // a plain PNG cut off in its pixel data
     DamagedConcealedPng,
-    Tiny,           // 10 bytes: one too few to be concealed
+    Tiny,  // 10 bytes: one too few to be concealed
     Empty,
-    Text,           // bytes that start like no picture
+    Text,  // bytes that start like no picture
     Folder,
-    Missing,        // not made at all
+    Missing,  // not made at all
 };
 
 struct Entry {
@@ -79,5 +78,4 @@ std::string Squeezed(const std::string& line);
 // Whether line matches expected exactly, or starts with it when expected ends in "...".
 bool LineMatches(const std::string& line, const std::string& expected);
 // Each actual line matched by exactly one expected line, in any order.
-void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                 const char* stream);
+void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected, const char* stream);

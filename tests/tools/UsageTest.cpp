@@ -56,7 +56,7 @@ TEST_P(UsageTest, SaysWhatIsWrongAndWhereHelpIs)
     if (c.exitCode == 2) {
         EXPECT_TRUE(result.out.empty());
     }
-    EXPECT_TRUE(FolderNames(work.Path()).empty()) << "a usage error does nothing";
+    EXPECT_TRUE(SortedNames(work.Path()).empty()) << "a usage error does nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UsageTest, ::testing::ValuesIn(kUsageCases));

@@ -35,8 +35,8 @@ TBytes ZlibZeros(std::size_t count)
         for (int i = width - 1; i >= 0; --i)
             put((code >> i) & 1u, 1);
     };
-    put(1, 1);  // last block
-    put(1, 2);  // fixed codes
+    put(1, 1);         // last block
+    put(1, 2);         // fixed codes
     putCode(0x30, 8);  // literal 0
     std::size_t left = count - 1;
     for (; left >= 258; left -= 258) {
@@ -61,8 +61,8 @@ TBytes GreyPng(std::uint32_t width, std::uint32_t height)
 {
     const std::size_t rowBytes = std::size_t{width} + 1;
     const std::size_t rows = std::min<std::size_t>(height, kPayloadBytes / rowBytes + 1);
-    return PngFile({PngChunk("IHDR", PngHeaderData(width, height, 8, 0)),
-                    PngChunk("IDAT", ZlibZeros(rows * rowBytes)), PngChunk("IEND", {})});
+    return PngFile({PngChunk("IHDR", PngHeaderData(width, height, 8, 0)), PngChunk("IDAT", ZlibZeros(rows * rowBytes)),
+                    PngChunk("IEND", {})});
 }
 
 TBytes GifWithScreen(int screenWidth, int screenHeight, int frameWidth, int frameHeight)

@@ -28,7 +28,7 @@ TEST_P(FuzzFindings, DecodeOrAreRefusedClearly)
         if (!entry.is_regular_file() || entry.path().filename() == "README.md")
             continue;
         SCOPED_TRACE(entry.path().string());
-        const TBytes bytes = ReadBytes(entry.path().string());
+        const TBytes bytes = ReadFile(entry.path().string());
         TPicture picture;
         try {
             picture.LoadFromBytes(bytes, GetParam().format);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <functional>
 
@@ -56,7 +55,7 @@ protected:
     TBytes Convert(const QStringList& args, const char* output) const
     {
         RunConvert(QStringList(args) << QString::fromStdString(Path(output)));
-        return ReadBytes(Path(output));
+        return ReadFile(Path(output));
     }
 
     QTemporaryDir folder_;
@@ -255,16 +254,16 @@ TEST_P(GifScreen, FirstFrameIsComposedOntoTheLogicalScreen)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, GifScreen,
-                         ::testing::Values(
-                             TScreenCase{"frame_fills_screen", 8, 5, Frame(0, 0, 8, 5), 5, 8, 5, true},
-                             TScreenCase{"frame_inside_screen", 20, 10, Frame(3, 2, 8, 5), 5, 20, 10, true},
-                             TScreenCase{"transparent_index_outside", 20, 10, Frame(3, 2, 8, 5, 4), 5, 20, 10, true},
-                             TScreenCase{"full_palette_uses_background", 20, 10, Frame(3, 2, 8, 5), 256, 20, 10, false},
-                             TScreenCase{"frame_past_screen_edge", 10, 6, Frame(4, 3, 9, 7), 5, 13, 10, true},
-                             TScreenCase{"screen_of_no_size", 0, 0, Frame(0, 0, 6, 4), 5, 6, 4, true},
-                             TScreenCase{"screen_of_no_height", 10, 0, Frame(1, 0, 6, 4), 5, 10, 4, true}),
-                         [](const auto& entry) { return std::string(entry.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Written, GifScreen,
+    ::testing::Values(TScreenCase{"frame_fills_screen", 8, 5, Frame(0, 0, 8, 5), 5, 8, 5, true},
+                      TScreenCase{"frame_inside_screen", 20, 10, Frame(3, 2, 8, 5), 5, 20, 10, true},
+                      TScreenCase{"transparent_index_outside", 20, 10, Frame(3, 2, 8, 5, 4), 5, 20, 10, true},
+                      TScreenCase{"full_palette_uses_background", 20, 10, Frame(3, 2, 8, 5), 256, 20, 10, false},
+                      TScreenCase{"frame_past_screen_edge", 10, 6, Frame(4, 3, 9, 7), 5, 13, 10, true},
+                      TScreenCase{"screen_of_no_size", 0, 0, Frame(0, 0, 6, 4), 5, 6, 4, true},
+                      TScreenCase{"screen_of_no_height", 10, 0, Frame(1, 0, 6, 4), 5, 10, 4, true}),
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
 
@@ -281,19 +280,51 @@ std::vector<TGifDamage> GifDamageCases()
 {
     return {
         {"empty-file", [] { return TBytes{}; }},
-        {"bad-signature", [] { TBytes f = GoodGif(); f[1] = 'J'; return f; }},
-        {"unknown-version", [] { TBytes f = GoodGif(); f[4] = '1'; return f; }},
-        {"truncated-screen-descriptor", [] { TBytes f = GoodGif(); f.resize(9); return f; }},
-        {"truncated-colour-table", [] { TBytes f = GoodGif(); f.resize(20); return f; }},
+        {"bad-signature",
+         [] {
+             TBytes f = GoodGif();
+             f[1] = 'J';
+             return f;
+         }},
+        {"unknown-version",
+         [] {
+             TBytes f = GoodGif();
+             f[4] = '1';
+             return f;
+         }},
+        {"truncated-screen-descriptor",
+         [] {
+             TBytes f = GoodGif();
+             f.resize(9);
+             return f;
+         }},
+        {"truncated-colour-table",
+         [] {
+             TBytes f = GoodGif();
+             f.resize(20);
+             return f;
+         }},
         {"no-frame", [] { return GifOf(16, 12, kColours, {}); }},
-        {"truncated-frame-descriptor", [] {
+        {"truncated-frame-descriptor",
+         [] {
              TBytes f = GoodGif();
              f.resize(OutlineOf(f).descriptorOffset + 6);
              return f;
          }},
-        {"truncated-pixel-data", [] { TBytes f = GoodGif(); f.resize(f.size() / 2 + 20); return f; }},
-        {"missing-end-of-pixel-data", [] { TBytes f = GoodGif(); f.resize(f.size() - 3); return f; }},
-        {"lzw-code-size-too-large", [] {
+        {"truncated-pixel-data",
+         [] {
+             TBytes f = GoodGif();
+             f.resize(f.size() / 2 + 20);
+             return f;
+         }},
+        {"missing-end-of-pixel-data",
+         [] {
+             TBytes f = GoodGif();
+             f.resize(f.size() - 3);
+             return f;
+         }},
+        {"lzw-code-size-too-large",
+         [] {
              TBytes f = GoodGif();
              f[OutlineOf(f).descriptorOffset + 10] = 12;
              return f;
@@ -322,12 +353,11 @@ TEST_P(DamagedGif, RaisesAndKeepsThePreviousPicture)
     EXPECT_TRUE(picture.Pixels() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, DamagedGif, ::testing::ValuesIn(GifDamageCases()),
-                         [](const auto& entry) {
-                             std::string name = entry.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Written, DamagedGif, ::testing::ValuesIn(GifDamageCases()), [](const auto& entry) {
+    std::string name = entry.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 TEST_F(MadeByImageMagick, TruncatedGifRaisesAndKeepsThePreviousPicture)
 {

@@ -44,7 +44,7 @@ TBytes ProgressiveJpegDeclaring(int width, int height, bool colour)
     const QString jpeg = folder.path() + "/small.jpg";
     RunConvert({"-size", "16x16", colour ? "gradient:red-blue" : "gradient:", "-interlace", "JPEG", "-sampling-factor",
                 "2x2", "-quality", "80", jpeg});
-    TBytes file = ReadBytes(jpeg.toStdString());
+    TBytes file = ReadFile(jpeg.toStdString());
     const std::size_t frame = FindJpegMarker(file, 0xc2);
     EXPECT_NE(frame, kNotFound) << "not progressive";
     EXPECT_EQ(file[frame + 9], colour ? 3 : 1) << "components";
@@ -124,7 +124,8 @@ TBytes GreyRows(std::uint32_t width, std::uint32_t height, bool interlaced, std:
     static constexpr std::uint32_t kStepX[] = {8, 8, 4, 4, 2, 2, 1};
     static constexpr std::uint32_t kStepY[] = {8, 8, 8, 4, 4, 2, 2};
     for (int pass = 0; pass < 7; ++pass) {
-        const std::uint32_t passWidth = width > kStartX[pass] ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass] : 0;
+        const std::uint32_t passWidth =
+            width > kStartX[pass] ? (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass] : 0;
         const std::uint32_t passHeight =
             height > kStartY[pass] ? (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass] : 0;
         addRows(passWidth, passHeight);
@@ -173,8 +174,8 @@ TEST_P(DataAfterTheImage, IsNotReadButTheFileMustReachItsEnd)
     const auto [image, rest] = RowsThenZeros(GreyRows(kSide, kSide, GetParam().interlaced, 0x5a), 4u << 20);
     TBytes tail = PngChunk("IDAT", rest);
     tail.back() ^= 0xff;  // CRC
-    TBytes file = PngFile({PngChunk("IHDR", PngHeaderData(kSide, kSide, 8, 0, GetParam().interlaced ? 1 : 0)),
-                           PngChunk("IDAT", image)});
+    TBytes file = PngFile(
+        {PngChunk("IHDR", PngHeaderData(kSide, kSide, 8, 0, GetParam().interlaced ? 1 : 0)), PngChunk("IDAT", image)});
     file.insert(file.end(), tail.begin(), tail.end());
     if (GetParam().cutShort) {
         file.resize(file.size() - tail.size() / 2);

@@ -44,9 +44,9 @@ TEST(JpegCorpus, BaselineMatchesTheReferenceDecode)
 {
     // The reference is a grey rendering of the decoded picture: Rec. 709 luma of its RGB samples.
     TPngImage reference;
-    reference.LoadFromBytes(ReadBytes(Corpus("testorig.png")));
+    reference.LoadFromBytes(ReadFile(Corpus("testorig.png")));
     ASSERT_EQ(reference.Pixels().format(), QImage::Format_Grayscale8);
-    const QImage ours = Decoded(ReadBytes(Corpus("testorig.jpg")));
+    const QImage ours = Decoded(ReadFile(Corpus("testorig.jpg")));
     ASSERT_EQ(ours.format(), QImage::Format_RGB888);
     ASSERT_EQ(ours.size(), reference.Pixels().size());
 
@@ -73,7 +73,7 @@ class JpegCorpus : public ::testing::TestWithParam<const char*> {};
 TEST_P(JpegCorpus, DecodesAsImageMagickDoes)
 {
     const std::string path = Corpus(GetParam());
-    const QImage ours = Decoded(ReadBytes(path));
+    const QImage ours = Decoded(ReadFile(path));
     EXPECT_EQ(ours.size(), QSize(227, 149));
     EXPECT_LE(LargestDifference(RgbaBytes(ours), ImageMagickRgba(path)), 1);
 }
@@ -85,7 +85,7 @@ TEST(JpegFromImageMagick, ProgressiveDecodesAsImageMagickDoes)
 {
     QTemporaryDir folder;
     const std::string path = ProgressiveJpeg(folder);
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFile(path);
     ASSERT_NE(FindJpegMarker(bytes, 0xc2), kNotFound) << "not progressive";
     const QImage ours = Decoded(bytes);
     EXPECT_EQ(ours.size(), QSize(61, 45));
@@ -97,7 +97,7 @@ TEST(JpegCorpus, TwelveBitSamplesAreRefusedClearly)
 {
     TJpegImage picture;
     try {
-        picture.LoadFromBytes(ReadBytes(Corpus("monkey12.jpg")));
+        picture.LoadFromBytes(ReadFile(Corpus("monkey12.jpg")));
         ADD_FAILURE() << "a 12-bit JPEG was accepted";
     } catch (const EInvalidGraphic& e) {
         const std::string message = e.what();
@@ -135,12 +135,12 @@ TJpegBlockPicture CmykPicture(bool adobe)
     p.components = 4;
     p.adobeTransform = adobe ? 0 : -1;
     p.width = 21;  // the last column of blocks is cut: rows are not a multiple of four bytes
-    p.blocks = {Ink(0, 0, 0, 0, adobe),   Ink(255, 0, 0, 0, adobe),   Ink(0, 255, 255, 0, adobe),
+    p.blocks = {Ink(0, 0, 0, 0, adobe),   Ink(255, 0, 0, 0, adobe), Ink(0, 255, 255, 0, adobe),
                 Ink(0, 0, 0, 255, adobe), Ink(0, 0, 0, 128, adobe), Ink(0, 128, 255, 0, adobe)};
     return p;
 }
 
-const std::vector<QRgb> kCmykColours = {qRgb(255, 255, 255), qRgb(0, 255, 255), qRgb(255, 0, 0),
+const std::vector<QRgb> kCmykColours = {qRgb(255, 255, 255), qRgb(0, 255, 255),   qRgb(255, 0, 0),
                                         qRgb(0, 0, 0),       qRgb(127, 127, 127), qRgb(255, 127, 0)};
 
 std::vector<TBlockCase> BlockCases()
@@ -161,7 +161,10 @@ std::vector<TBlockCase> BlockCases()
     rgb.blocks = {{255, 0, 0}, {10, 200, 30}, {40, 50, 250}};
 
     return {
-        {"grey", grey, QImage::Format_Grayscale8, {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(77, 77, 77), qRgb(200, 200, 200)}},
+        {"grey",
+         grey,
+         QImage::Format_Grayscale8,
+         {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(77, 77, 77), qRgb(200, 200, 200)}},
         {"rgb", rgb, QImage::Format_RGB888, {qRgb(255, 0, 0), qRgb(10, 200, 30), qRgb(40, 50, 250)}},
         {"cmyk_adobe_inverted", CmykPicture(true), QImage::Format_RGB888, kCmykColours},
         {"cmyk_plain", CmykPicture(false), QImage::Format_RGB888, kCmykColours},
@@ -196,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Written, JpegBlocks, ::testing::ValuesIn(BlockCases()),
 
 TEST(JpegFromImageMagick, CmykPatchesShowTheirColours)
 {
-    const std::vector<QRgb> patches = {qRgb(255, 0, 0),   qRgb(0, 255, 0),  qRgb(0, 0, 255), qRgb(255, 255, 255),
-                                       qRgb(0, 0, 0),     qRgb(255, 160, 0), qRgb(120, 60, 200), qRgb(128, 128, 128)};
+    const std::vector<QRgb> patches = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),    qRgb(255, 255, 255),
+                                       qRgb(0, 0, 0),   qRgb(255, 160, 0), qRgb(120, 60, 200), qRgb(128, 128, 128)};
     QImage source(16 * int(patches.size()), 16, QImage::Format_RGB32);
     for (std::size_t i = 0; i < patches.size(); ++i) {
         QPainter painter(&source);
@@ -208,7 +211,7 @@ TEST(JpegFromImageMagick, CmykPatchesShowTheirColours)
     const QString jpeg = folder.path() + "/patches-cmyk.jpg";
     ASSERT_TRUE(source.save(png, "PNG"));
     RunConvert({png, "-colorspace", "CMYK", "-quality", "95", jpeg});
-    const TBytes bytes = ReadBytes(jpeg.toStdString());
+    const TBytes bytes = ReadFile(jpeg.toStdString());
 
     // The fixture must be what it claims: four components, and Adobe's marker saying YCCK.
     const std::size_t frame = FindJpegMarker(bytes, 0xc0);
@@ -253,41 +256,70 @@ void PrintTo(const TJpegDamage& c, std::ostream* out) { *out << c.name; }
 
 std::vector<TJpegDamage> JpegDamageCases()
 {
-    const auto original = [] { return ReadBytes(Corpus("testorig.jpg")); };
+    const auto original = [] { return ReadFile(Corpus("testorig.jpg")); };
     return {
         {"empty-file", [] { return TBytes{}; }},
-        {"bad-signature", [=] { TBytes f = original(); f[1] = 0xd9; return f; }},
-        {"soi-only", [] { return TBytes{0xff, 0xd8, 0xff}; }},
-        {"missing-end-marker", [=] { const TBytes f = original(); return Cut(f, f.size() - 2); }},
-        {"truncated-header", [=] { const TBytes f = original(); return Cut(f, FindJpegMarker(f, 0xda)); }},
-        {"truncated-scan-data", [=] { const TBytes f = original(); return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2); }},
-        {"truncated-progressive", [] {
+        {"bad-signature",
+         [=] {
+             TBytes f = original();
+             f[1] = 0xd9;
+             return f;
+         }},
+        {"soi-only",
+         [] {
+             return TBytes{0xff, 0xd8, 0xff};
+         }},
+        {"missing-end-marker",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, f.size() - 2);
+         }},
+        {"truncated-header",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, FindJpegMarker(f, 0xda));
+         }},
+        {"truncated-scan-data",
+         [=] {
+             const TBytes f = original();
+             return Cut(f, ScanData(f) + (f.size() - ScanData(f)) / 2);
+         }},
+        {"truncated-progressive",
+         [] {
              QTemporaryDir folder;
-             const TBytes f = ReadBytes(ProgressiveJpeg(folder));
+             const TBytes f = ReadFile(ProgressiveJpeg(folder));
              return Cut(f, f.size() * 3 / 5);
          }},
-        {"truncated-arithmetic", [] { const TBytes f = ReadBytes(Corpus("testimgari.jpg")); return Cut(f, f.size() * 3 / 5); }},
-        {"end-marker-inside-scan-data", [=] {
+        {"truncated-arithmetic",
+         [] {
+             const TBytes f = ReadFile(Corpus("testimgari.jpg"));
+             return Cut(f, f.size() * 3 / 5);
+         }},
+        {"end-marker-inside-scan-data",
+         [=] {
              TBytes f = original();
              const std::size_t middle = ScanData(f) + (f.size() - ScanData(f)) / 3;
              f[middle] = 0xff;
              f[middle + 1] = 0xd9;
              return f;
          }},
-        {"zero-width", [=] {
+        {"zero-width",
+         [=] {
              TBytes f = original();
              const std::size_t frame = FindJpegMarker(f, 0xc0);
              f[frame + 7] = 0;
              f[frame + 8] = 0;
              return f;
          }},
-        {"two-components", [] {
+        {"two-components",
+         [] {
              TJpegBlockPicture p;
              p.components = 2;
              p.blocks = {{10, 20}};
              return DcOnlyJpeg(p);
          }},
-        {"undefined-huffman-table", [=] {
+        {"undefined-huffman-table",
+         [=] {
              TBytes f = original();
              const std::size_t scan = FindJpegMarker(f, 0xda);
              f[scan + 6] = 0x33;  // first component's tables: 3 and 3, never defined
@@ -317,7 +349,7 @@ int ScanCount(const TBytes& file)
 TBytes WithScans(int scans)
 {
     QTemporaryDir folder;
-    TBytes file = ReadBytes(ProgressiveJpeg(folder));
+    TBytes file = ReadFile(ProgressiveJpeg(folder));
     EXPECT_NE(FindJpegMarker(file, 0xc2), kNotFound) << "not progressive";
     const std::size_t scan = FindJpegMarker(file, 0xda);
     const TBytes firstScan(file.begin() + static_cast<std::ptrdiff_t>(scan),
@@ -374,11 +406,10 @@ TEST_P(DamagedJpeg, RaisesAndKeepsThePreviousPicture)
     EXPECT_TRUE(picture.Pixels() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()),
-                         [](const auto& entry) {
-                             std::string name = entry.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()), [](const auto& entry) {
+    std::string name = entry.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace

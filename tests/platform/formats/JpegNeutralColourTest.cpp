@@ -17,9 +17,9 @@ namespace {
 
 struct TNeutralCase {
     const char* name;
-    QStringList drawing;     // ImageMagick arguments that draw the picture
+    QStringList drawing;  // ImageMagick arguments that draw the picture
     bool progressive;
-    QImage::Format format;   // the layout the reader keeps
+    QImage::Format format;  // the layout the reader keeps
 };
 
 void PrintTo(const TNeutralCase& c, std::ostream* os) { *os << c.name; }
@@ -28,9 +28,15 @@ std::string MakeJpeg(const QTemporaryDir& folder, const TNeutralCase& c)
 {
     const std::string path = QDir(folder.path()).filePath(QString(c.name) + ".jpg").toStdString();
     QStringList args = c.drawing;
-    args << "-type" << "TrueColor" << "-sampling-factor" << "2x2" << "-quality" << "90";
+    args << "-type"
+         << "TrueColor"
+         << "-sampling-factor"
+         << "2x2"
+         << "-quality"
+         << "90";
     if (c.progressive)
-        args << "-interlace" << "JPEG";
+        args << "-interlace"
+             << "JPEG";
     args << QString::fromStdString(path);
     RunConvert(args);
     return path;
@@ -44,21 +50,27 @@ TEST_P(JpegNeutralColour, KeepsTheLayoutItNeedsAndDecodesAsImageMagickDoes)
     QTemporaryDir folder;
     const std::string path = MakeJpeg(folder, c);
     TJpegImage picture;
-    picture.LoadFromBytes(ReadBytes(path));
+    picture.LoadFromBytes(ReadFile(path));
     EXPECT_EQ(picture.Pixels().format(), c.format);
     EXPECT_LE(LargestDifference(RgbaBytes(picture.Pixels()), ImageMagickRgba(path)), 1);
 }
 
-const QStringList kGreyPage = {"-size", "67x45", "gradient:white-black", "-fill", "none", "-stroke", "black",
-                               "-strokewidth", "3", "-draw", "circle 33,22 33,5"};
+const QStringList kGreyPage = {
+    "-size", "67x45", "gradient:white-black", "-fill", "none", "-stroke", "black", "-strokewidth",
+    "3",     "-draw", "circle 33,22 33,5"};
 
 QStringList With(QStringList drawing, const QString& extra)
 {
-    drawing << "-fill" << "red" << "-stroke" << "none" << "-draw" << extra;
+    drawing << "-fill"
+            << "red"
+            << "-stroke"
+            << "none"
+            << "-draw" << extra;
     return drawing;
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeByImageMagick, JpegNeutralColour,
+INSTANTIATE_TEST_SUITE_P(
+    MadeByImageMagick, JpegNeutralColour,
     ::testing::Values(
         TNeutralCase{"grey_page", kGreyPage, false, QImage::Format_Grayscale8},
         TNeutralCase{"colour_in_the_first_rows", With(kGreyPage, "rectangle 0,0 9,3"), false, QImage::Format_RGB888},
@@ -71,7 +83,7 @@ TEST(JpegNeutralColour, CutGreyPageRaisesAndKeepsThePreviousPicture)
 {
     QTemporaryDir folder;
     const TNeutralCase page{"cut", kGreyPage, false, QImage::Format_Grayscale8};
-    TBytes bytes = ReadBytes(MakeJpeg(folder, page));
+    TBytes bytes = ReadFile(MakeJpeg(folder, page));
     TJpegImage picture;
     picture.LoadFromBytes(bytes);
     const QImage before = picture.Pixels();

@@ -37,7 +37,7 @@ int BitDepthOf(const TBytes& png) { return png.size() > 24 ? png[24] : 0; }
 
 void ExpectSameAsImageMagick(const std::string& path)
 {
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFile(path);
     TPngImage picture;
     ASSERT_NO_THROW(picture.LoadFromBytes(bytes));
     const TBytes ours = RgbaBytes(picture.Pixels());
@@ -57,7 +57,7 @@ TEST_P(PngSuite, DecodesAsImageMagickDoesOrRefusesBrokenFiles)
     // PngSuite names its deliberately broken files x*.png.
     if (std::filesystem::path(path).filename().string().front() == 'x') {
         TPngImage picture;
-        EXPECT_THROW(picture.LoadFromBytes(ReadBytes(path)), EInvalidGraphic);
+        EXPECT_THROW(picture.LoadFromBytes(ReadFile(path)), EInvalidGraphic);
         return;
     }
     ExpectSameAsImageMagick(path);
@@ -79,7 +79,7 @@ class ShortPalettes : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ShortPalettes, DecodeWithTheMissingEntriesBlack)
 {
-    const TBytes bytes = ReadBytes(GetParam());
+    const TBytes bytes = ReadFile(GetParam());
     TPngImage picture;
     ASSERT_NO_THROW(picture.LoadFromBytes(bytes));
     const QImage& pixels = picture.Pixels();
@@ -109,7 +109,7 @@ class PngCrashers : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngCrashers, DecodeOrRaiseWithoutHarm)
 {
-    const TBytes bytes = ReadBytes(GetParam());
+    const TBytes bytes = ReadFile(GetParam());
     TPngImage picture;
     try {
         picture.LoadFromBytes(bytes);
@@ -132,7 +132,7 @@ struct TPngRecipe {
     int height;
     int bitDepth;
     int colourType;
-    TSample sample;               // each channel's sample at the file's bit depth
+    TSample sample;                 // each channel's sample at the file's bit depth
     std::vector<TBytes> ancillary;  // chunks between IHDR and IDAT (PLTE, tRNS ...)
     bool interlaced = false;
 };
@@ -140,10 +140,14 @@ struct TPngRecipe {
 int ChannelsOf(int colourType)
 {
     switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -191,10 +195,9 @@ TBytes PngOf(const TPngRecipe& recipe)
     } else {
         AppendRows(raw, recipe, 0, 0, 1, 1);
     }
-    std::vector<TBytes> chunks = {PngChunk("IHDR", PngHeaderData(static_cast<std::uint32_t>(recipe.width),
-                                                                 static_cast<std::uint32_t>(recipe.height),
-                                                                 recipe.bitDepth, recipe.colourType,
-                                                                 recipe.interlaced ? 1 : 0))};
+    std::vector<TBytes> chunks = {PngChunk(
+        "IHDR", PngHeaderData(static_cast<std::uint32_t>(recipe.width), static_cast<std::uint32_t>(recipe.height),
+                              recipe.bitDepth, recipe.colourType, recipe.interlaced ? 1 : 0))};
     chunks.insert(chunks.end(), recipe.ancillary.begin(), recipe.ancillary.end());
     chunks.push_back(PngChunk("IDAT", ZlibCompressed(raw)));
     chunks.push_back(PngChunk("IEND", {}));
@@ -237,30 +240,50 @@ std::vector<TLayoutCase> LayoutCases()
     const auto grey8 = [](int x, int y, int) { return Wave(x, y, 0, 255); };
     const auto rgb8 = [](int x, int y, int c) { return Wave(x, y, c, 255); };
     return {
-        {"grey-8-odd-width", {5, 3, 8, 0, grey8, {}}, QImage::Format_Grayscale8,
-         [](int x, int y) { const int v = int(Wave(x, y, 0, 255)); return TRgba{v, v, v, 255}; }},
-        {"grey-1-odd-width", {13, 4, 1, 0, [](int x, int y, int) { return Wave(x, y, 0, 1); }, {}},
+        {"grey-8-odd-width",
+         {5, 3, 8, 0, grey8, {}},
          QImage::Format_Grayscale8,
-         [](int x, int y) { const int v = int(Wave(x, y, 0, 1)) * 255; return TRgba{v, v, v, 255}; }},
-        {"grey-4-with-transparent-value", {7, 3, 4, 0, [](int x, int y, int) { return Wave(x, y, 0, 15); },
-                                            {PngChunk("tRNS", {0, 5})}},
+         [](int x, int y) {
+             const int v = int(Wave(x, y, 0, 255));
+             return TRgba{v, v, v, 255};
+         }},
+        {"grey-1-odd-width",
+         {13, 4, 1, 0, [](int x, int y, int) { return Wave(x, y, 0, 1); }, {}},
+         QImage::Format_Grayscale8,
+         [](int x, int y) {
+             const int v = int(Wave(x, y, 0, 1)) * 255;
+             return TRgba{v, v, v, 255};
+         }},
+        {"grey-4-with-transparent-value",
+         {7, 3, 4, 0, [](int x, int y, int) { return Wave(x, y, 0, 15); }, {PngChunk("tRNS", {0, 5})}},
          QImage::Format_Indexed8,
          [](int x, int y) {
              const unsigned v = Wave(x, y, 0, 15);
              return TRgba{int(v) * 17, int(v) * 17, int(v) * 17, v == 5 ? 0 : 255};
          }},
-        {"grey-16-with-transparent-value", {6, 2, 16, 0, [](int x, int y, int) { return x == 1 ? 0x1234u : Wave(x, y, 0, 65535) * 97; },
-                                             {PngChunk("tRNS", {0x12, 0x34})}},
+        {"grey-16-with-transparent-value",
+         {6,
+          2,
+          16,
+          0,
+          [](int x, int y, int) { return x == 1 ? 0x1234u : Wave(x, y, 0, 65535) * 97; },
+          {PngChunk("tRNS", {0x12, 0x34})}},
          QImage::Format_ARGB32,
          [](int x, int y) {
              const unsigned v = x == 1 ? 0x1234u : Wave(x, y, 0, 65535) * 97;
              return TRgba{Scale16(v), Scale16(v), Scale16(v), x == 1 ? 0 : 255};
          }},
-        {"palette-2-odd-width", {9, 3, 2, 3, [](int x, int y, int) { return Wave(x, y, 0, 3); },
-                                  {PngChunk("PLTE", Palette(4))}},
-         QImage::Format_Indexed8, [](int x, int y) { return PaletteColour(Wave(x, y, 0, 3)); }},
-        {"palette-8-with-alpha", {5, 5, 8, 3, [](int x, int y, int) { return Wave(x, y, 0, 9); },
-                                   {PngChunk("PLTE", Palette(10)), PngChunk("tRNS", {0, 128, 255, 7})}},
+        {"palette-2-odd-width",
+         {9, 3, 2, 3, [](int x, int y, int) { return Wave(x, y, 0, 3); }, {PngChunk("PLTE", Palette(4))}},
+         QImage::Format_Indexed8,
+         [](int x, int y) { return PaletteColour(Wave(x, y, 0, 3)); }},
+        {"palette-8-with-alpha",
+         {5,
+          5,
+          8,
+          3,
+          [](int x, int y, int) { return Wave(x, y, 0, 9); },
+          {PngChunk("PLTE", Palette(10)), PngChunk("tRNS", {0, 128, 255, 7})}},
          QImage::Format_Indexed8,
          [](int x, int y) {
              const unsigned i = Wave(x, y, 0, 9);
@@ -270,37 +293,62 @@ std::vector<TLayoutCase> LayoutCases()
                  c.a = alpha[i];
              return c;
          }},
-        {"rgb-8-odd-width", {5, 3, 8, 2, rgb8, {}}, QImage::Format_RGB888,
-         [](int x, int y) { return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255}; }},
-        {"rgb-16-rounded-to-8", {3, 2, 16, 2, [](int x, int y, int c) { return Wave(x, y, c, 255) * 257 + 128; }, {}},
+        {"rgb-8-odd-width",
+         {5, 3, 8, 2, rgb8, {}},
          QImage::Format_RGB888,
-         [](int x, int y) { return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255}; }},
-        {"rgb-8-with-transparent-colour", {3, 3, 8, 2, [](int x, int y, int c) { return x == y ? 10u + c : Wave(x, y, c, 200) + 20; },
-                                            {PngChunk("tRNS", {0, 10, 0, 11, 0, 12})}},
+         [](int x, int y) {
+             return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255};
+         }},
+        {"rgb-16-rounded-to-8",
+         {3, 2, 16, 2, [](int x, int y, int c) { return Wave(x, y, c, 255) * 257 + 128; }, {}},
+         QImage::Format_RGB888,
+         [](int x, int y) {
+             return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255};
+         }},
+        {"rgb-8-with-transparent-colour",
+         {3,
+          3,
+          8,
+          2,
+          [](int x, int y, int c) { return x == y ? 10u + c : Wave(x, y, c, 200) + 20; },
+          {PngChunk("tRNS", {0, 10, 0, 11, 0, 12})}},
          QImage::Format_ARGB32,
          [](int x, int y) {
              if (x == y)
                  return TRgba{10, 11, 12, 0};
-             return TRgba{int(Wave(x, y, 0, 200)) + 20, int(Wave(x, y, 1, 200)) + 20, int(Wave(x, y, 2, 200)) + 20, 255};
+             return TRgba{int(Wave(x, y, 0, 200)) + 20, int(Wave(x, y, 1, 200)) + 20, int(Wave(x, y, 2, 200)) + 20,
+                          255};
          }},
-        {"grey-alpha-8", {5, 2, 8, 4, [](int x, int y, int c) { return Wave(x, y, c, 255); }, {}},
+        {"grey-alpha-8",
+         {5, 2, 8, 4, [](int x, int y, int c) { return Wave(x, y, c, 255); }, {}},
          QImage::Format_ARGB32,
          [](int x, int y) {
              const int v = int(Wave(x, y, 0, 255));
              return TRgba{v, v, v, int(Wave(x, y, 1, 255))};
          }},
-        {"rgba-8-odd-width", {3, 3, 8, 6, [](int x, int y, int c) { return Wave(x, y, c, 255); }, {}},
+        {"rgba-8-odd-width",
+         {3, 3, 8, 6, [](int x, int y, int c) { return Wave(x, y, c, 255); }, {}},
          QImage::Format_ARGB32,
          [](int x, int y) {
-             return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), int(Wave(x, y, 3, 255))};
+             return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)),
+                          int(Wave(x, y, 3, 255))};
          }},
-        {"rgb-8-interlaced-odd-size", {11, 9, 8, 2, rgb8, {}, true}, QImage::Format_RGB888,
-         [](int x, int y) { return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255}; }},
-        {"palette-4-interlaced", {10, 10, 4, 3, [](int x, int y, int) { return Wave(x, y, 0, 11); },
-                                   {PngChunk("PLTE", Palette(12))}, true},
-         QImage::Format_Indexed8, [](int x, int y) { return PaletteColour(Wave(x, y, 0, 11)); }},
-        {"grey-8-one-pixel", {1, 1, 8, 0, [](int, int, int) { return 200u; }, {}}, QImage::Format_Grayscale8,
-         [](int, int) { return TRgba{200, 200, 200, 255}; }},
+        {"rgb-8-interlaced-odd-size",
+         {11, 9, 8, 2, rgb8, {}, true},
+         QImage::Format_RGB888,
+         [](int x, int y) {
+             return TRgba{int(Wave(x, y, 0, 255)), int(Wave(x, y, 1, 255)), int(Wave(x, y, 2, 255)), 255};
+         }},
+        {"palette-4-interlaced",
+         {10, 10, 4, 3, [](int x, int y, int) { return Wave(x, y, 0, 11); }, {PngChunk("PLTE", Palette(12))}, true},
+         QImage::Format_Indexed8,
+         [](int x, int y) { return PaletteColour(Wave(x, y, 0, 11)); }},
+        {"grey-8-one-pixel",
+         {1, 1, 8, 0, [](int, int, int) { return 200u; }, {}},
+         QImage::Format_Grayscale8,
+         [](int, int) {
+             return TRgba{200, 200, 200, 255};
+         }},
     };
 }
 
@@ -320,18 +368,18 @@ TEST_P(PngLayout, KeepsTheFilesLayoutAndEveryPixel)
         for (int x = 0; x < c.recipe.width; ++x) {
             const TRgba want = c.expected(x, y);
             const uchar* got = row + 4 * x;
-            ASSERT_EQ((std::vector<int>{got[0], got[1], got[2], got[3]}), (std::vector<int>{want.r, want.g, want.b, want.a}))
+            ASSERT_EQ((std::vector<int>{got[0], got[1], got[2], got[3]}),
+                      (std::vector<int>{want.r, want.g, want.b, want.a}))
                 << "pixel " << x << ", " << y;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, PngLayout, ::testing::ValuesIn(LayoutCases()),
-                         [](const auto& entry) {
-                             std::string name = entry.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Written, PngLayout, ::testing::ValuesIn(LayoutCases()), [](const auto& entry) {
+    std::string name = entry.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // ---- damaged files ----------------------------------------------------------------------------------
 
@@ -366,31 +414,60 @@ std::vector<TDamageCase> DamageCases()
 {
     return {
         {"empty-file", [] { return TBytes{}; }},
-        {"bad-signature", [] { TBytes f = GoodPng(); f[1] = 'Q'; return f; }},
-        {"signature-only", [] { TBytes f = GoodPng(); f.resize(8); return f; }},
-        {"truncated-ihdr", [] { TBytes f = GoodPng(); f.resize(20); return f; }},
-        {"truncated-idat", [] {
+        {"bad-signature",
+         [] {
+             TBytes f = GoodPng();
+             f[1] = 'Q';
+             return f;
+         }},
+        {"signature-only",
+         [] {
+             TBytes f = GoodPng();
+             f.resize(8);
+             return f;
+         }},
+        {"truncated-ihdr",
+         [] {
+             TBytes f = GoodPng();
+             f.resize(20);
+             return f;
+         }},
+        {"truncated-idat",
+         [] {
              TBytes f = GoodPng();
              const std::size_t idat = FindPngChunk(f, "IDAT");
              f.resize(idat + 8 + ChunkLength(f, idat) / 2);
              return f;
          }},
-        {"missing-iend", [] { TBytes f = GoodPng(); f.resize(f.size() - 12); return f; }},
-        {"crc-error-idat", [] {  // the data inflates as before; only its checksum disagrees
+        {"missing-iend",
+         [] {
+             TBytes f = GoodPng();
+             f.resize(f.size() - 12);
+             return f;
+         }},
+        {"crc-error-idat",
+         [] {  // the data inflates as before; only its checksum disagrees
              TBytes f = GoodPng();
              const std::size_t idat = FindPngChunk(f, "IDAT");
              f[idat + 8 + ChunkLength(f, idat)] ^= 0x40;
              return f;
          }},
-        {"crc-error-ihdr", [] { TBytes f = GoodPng(); f[8 + 8 + 3] ^= 1; return f; }},
-        {"broken-zlib-header", [] {
+        {"crc-error-ihdr",
+         [] {
+             TBytes f = GoodPng();
+             f[8 + 8 + 3] ^= 1;
+             return f;
+         }},
+        {"broken-zlib-header",
+         [] {
              TBytes f = GoodPng();
              const std::size_t idat = FindPngChunk(f, "IDAT");
              f[idat + 8] = 0x00;
              FixCrc(f, idat);
              return f;
          }},
-        {"corrupt-deflate-data", [] {
+        {"corrupt-deflate-data",
+         [] {
              TBytes f = GoodPng();
              const std::size_t idat = FindPngChunk(f, "IDAT");
              for (std::size_t i = 10; i < ChunkLength(f, idat) - 4; i += 3)
@@ -398,23 +475,30 @@ std::vector<TDamageCase> DamageCases()
              FixCrc(f, idat);
              return f;
          }},
-        {"too-little-image-data", [] {
+        {"too-little-image-data",
+         [] {
              TBytes raw(20 * (1 + 40 * 3), 0);  // 20 of the 30 rows
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 2)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
-        {"no-idat", [] { return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 2)), PngChunk("IEND", {})}); }},
-        {"zero-width", [] {
+        {"no-idat",
+         [] {
+             return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 2)), PngChunk("IEND", {})});
+         }},
+        {"zero-width",
+         [] {
              TBytes raw(30, 0);
              return PngFile({PngChunk("IHDR", PngHeaderData(0, 30, 8, 0)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
-        {"bad-colour-type", [] {
+        {"bad-colour-type",
+         [] {
              TBytes raw(30 * 41, 0);
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 5)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
-        {"palette-without-plte", [] {
+        {"palette-without-plte",
+         [] {
              TBytes raw(30 * 41, 0);
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 3)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
@@ -441,12 +525,11 @@ TEST_P(DamagedPng, RaisesAndKeepsThePreviousPicture)
     EXPECT_TRUE(picture.Pixels() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, DamagedPng, ::testing::ValuesIn(DamageCases()),
-                         [](const auto& entry) {
-                             std::string name = entry.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Written, DamagedPng, ::testing::ValuesIn(DamageCases()), [](const auto& entry) {
+    std::string name = entry.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // Faults in what the picture does not depend on are reported by libpng as warnings: no refusal.
 TEST(PngWarnings, DoNotStopTheDecode)

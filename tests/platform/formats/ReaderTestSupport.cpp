@@ -21,23 +21,6 @@ std::string CorpusFile(const std::string& relative)
     return std::string(FRIMBLE_SOURCE_DIR) + "/tests/corpus/" + relative;
 }
 
-TBytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    // Thrown, not a failed expectation: the test stops here with the message instead of going on
-    // with no bytes.
-    if (!in.good())
-        throw std::runtime_error("missing fixture: cannot open " + path);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const TBytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix)
 {
     std::vector<std::string> paths;
@@ -292,8 +275,8 @@ TBytes DcOnlyJpeg(const TJpegBlockPicture& picture)
     const int height = picture.height > 0 ? picture.height : picture.rows * 8;
     TBytes out = {0xff, 0xd8};
     if (picture.adobeTransform >= 0)
-        PutMarker(out, 0xee, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0,
-                              static_cast<std::uint8_t>(picture.adobeTransform)});
+        PutMarker(out, 0xee,
+                  {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<std::uint8_t>(picture.adobeTransform)});
     TBytes quantisation = {0};
     quantisation.insert(quantisation.end(), 64, 1);
     PutMarker(out, 0xdb, quantisation);
@@ -424,7 +407,8 @@ TBytes GifOf(int screenWidth, int screenHeight, const std::vector<TColour>& glob
     TBytes out = {'G', 'I', 'F', '8', '9', 'a'};
     PutLittleEndian16(out, screenWidth);
     PutLittleEndian16(out, screenHeight);
-    out.push_back(globalColours.empty() ? 0x70 : static_cast<std::uint8_t>(0xf0 | (TableBits(globalColours.size()) - 1)));
+    out.push_back(globalColours.empty() ? 0x70
+                                        : static_cast<std::uint8_t>(0xf0 | (TableBits(globalColours.size()) - 1)));
     out.push_back(static_cast<std::uint8_t>(background));
     out.push_back(0);
     if (!globalColours.empty())
@@ -451,12 +435,17 @@ TBytes GifOf(int screenWidth, int screenHeight, const std::vector<TColour>& glob
             stored.insert(stored.end(), begin, begin + frame.width);
         };
         if (frame.interlaced) {
-            for (int y = 0; y < frame.height; y += 8) putRow(y);
-            for (int y = 4; y < frame.height; y += 8) putRow(y);
-            for (int y = 2; y < frame.height; y += 4) putRow(y);
-            for (int y = 1; y < frame.height; y += 2) putRow(y);
+            for (int y = 0; y < frame.height; y += 8)
+                putRow(y);
+            for (int y = 4; y < frame.height; y += 8)
+                putRow(y);
+            for (int y = 2; y < frame.height; y += 4)
+                putRow(y);
+            for (int y = 1; y < frame.height; y += 2)
+                putRow(y);
         } else {
-            for (int y = 0; y < frame.height; ++y) putRow(y);
+            for (int y = 0; y < frame.height; ++y)
+                putRow(y);
         }
         PutLiteralLzw(out, stored);
     }

@@ -3,6 +3,8 @@
 // Nothing here decodes: decoding is left to the readers under test and to ImageMagick as a reference.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,6 @@ using TBytes = std::vector<std::uint8_t>;
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 std::string CorpusFile(const std::string& relative);  // a path under tests/corpus
-// A file's bytes; a file that cannot be opened fails the test with its name (an exception).
-TBytes ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const TBytes& bytes);
 // The regular files of a folder whose names end in suffix, sorted, as full paths. When there are none
 // (the folder is missing), one path that does not exist, so that the test made of it fails.
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
@@ -73,10 +72,10 @@ struct TGifFrame {
     int top = 0;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> indices;  // width x height, row after row from the top
-    bool interlaced = false;            // rows stored in the four interlace passes
+    std::vector<std::uint8_t> indices;       // width x height, row after row from the top
+    bool interlaced = false;                 // rows stored in the four interlace passes
     std::vector<TColour> localColours = {};  // empty: the frame uses the global table
-    int transparent = -1;               // written in a Graphics Control Extension when >= 0
+    int transparent = -1;                    // written in a Graphics Control Extension when >= 0
 };
 TBytes GifOf(int screenWidth, int screenHeight, const std::vector<TColour>& globalColours,
              const std::vector<TGifFrame>& frames, int background = 0);

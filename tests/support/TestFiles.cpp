@@ -1,4 +1,4 @@
-#include "ScratchFolder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sys/stat.h>
 
-ScratchFolder::ScratchFolder()
+TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "frimble-store-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "frimble-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch folder");
+        throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern + "/";
 }
 
-ScratchFolder::~ScratchFolder()
+TempFolder::~TempFolder()
 {
     // Tests may leave folders without write or search permission; give them back before removing.
     std::error_code ignored;
@@ -28,6 +29,7 @@ ScratchFolder::~ScratchFolder()
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
     }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -35,13 +37,15 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 Bytes ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -1,18 +1,19 @@
-// ScratchFolder: a fresh folder under the system's temporary directory for one test, removed with
-// everything in it when the test ends, and the small file helpers the store's tests share.
+// The file helpers every suite shares: a fresh folder under the system's temporary directory for one
+// test, removed with everything in it when the test ends, and writing, reading and listing files.
 // Paths are byte strings, as the store sees them; Path() ends in a separator like a data folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class ScratchFolder {
+class TempFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path_; }  // with its trailing separator
 
@@ -22,9 +23,10 @@ private:
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Both fail the test with the file's name (an exception) when the file cannot be written or opened.
 void WriteFile(const std::string& path, const Bytes& bytes);
-Bytes ReadFile(const std::string& path);  // fails the test (and returns nothing) when it cannot
-bool Exists(const std::string& path);     // any kind of entry, dangling links included
+Bytes ReadFile(const std::string& path);
+bool Exists(const std::string& path);  // any kind of entry, dangling links included
 void MakeFolder(const std::string& path);
 
 // The names in a folder, "." and ".." left out, in the directory's own order.

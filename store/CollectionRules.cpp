@@ -1,0 +1,23 @@
+#include "store/CollectionRules.h"
+
+#include "platform/FileSystem.h"
+
+std::vector<std::string> FindNames(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    TDirectorySearch search(folder, pattern, faAnyFile);
+    TSearchRec entry;
+    while (search.Next(entry))
+        names.push_back(entry.Name);
+    return names;
+}
+
+bool IsFoundByCollection(const std::string& name)
+{
+    if (MatchesMask(name, kConcealedPattern))
+        return true;
+    for (const char* pattern : kIntakePatterns)
+        if (MatchesMask(name, pattern))
+            return true;
+    return false;
+}

@@ -1,0 +1,42 @@
+// The collection's rules in one place: what its files are called, which files are taken into it,
+// which readers a file is offered to and in what order, and how short a file may be. The program,
+// the companion tool and the tests all ask here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The picture shown first, whatever the directory's order.
+inline constexpr const char* kSplashName = "Splashscreen.rzz";
+// Every file of the collection carries this extension (with its dot).
+inline constexpr const char* kConcealedExtension = ".rzz";
+// The search pattern of the collection's own files.
+inline constexpr const char* kConcealedPattern = "*.rzz";
+// New picture files are taken in by these searches, in this order (the search ignores letter case).
+inline constexpr std::array<const char*, 2> kIntakePatterns = {"*.gif", "*.PNG"};
+
+// A file needs this many bytes to be concealed or revealed; a shorter one cannot be shown.
+inline constexpr std::size_t kConcealedMinimumSize = 11;
+
+struct TReaderRule {
+    std::string_view Extension;  // the picture format registry's name for the reader
+    bool ShowsTransparent;       // a picture this reader takes is shown with transparency switched on
+};
+
+// The readers in the order in which a revealed file is offered to them. PNG leaves the view's
+// transparent display as it was; GIF and JPEG switch it on.
+inline constexpr std::array<TReaderRule, 3> kReaderOrder = {{
+    {"png", false},
+    {"gif", true},
+    {"jpg", true},
+}};
+
+// The names one search of folder finds, every kind of entry included, in the directory's order.
+// The search is run to its end and closed before the caller acts on any name, so each name is met
+// exactly once whatever the file system does with entries renamed while a directory is being read.
+std::vector<std::string> FindNames(const std::string& folder, const std::string& pattern);
+// Whether one of the collection's searches finds name: its own files' or the intake's.
+bool IsFoundByCollection(const std::string& name);

@@ -1,0 +1,13 @@
+// Putting one concealed picture file into a picture control: the store's window-free read, then the
+// view's transparent display as the reader that took the file asks for it.
+#pragma once
+
+#include <string>
+
+class TImage;
+
+// Reads the concealed picture file at P into view's picture. The GIF and JPEG readers switch the view's
+// transparent display on, the PNG reader leaves it as it was. When the file cannot be read or no reader
+// accepts it, the view keeps its picture. A file shorter than 11 bytes raises EInOutError
+// ("<P>: Read beyond end of file").
+void ReadPictureFile(const std::string& P, TImage& view);
