@@ -260,6 +260,14 @@ long PeakResidentMb()
 
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// AddressSanitizer keeps up to 256 MB of freed blocks in quarantine (its default), and they stay
+// resident, so a sanitizer build is allowed that much more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPrintPeakMb = 450 + 256;
+#else
+constexpr long kPrintPeakMb = 450;
+#endif
+
 // A 16384 x 16384 grey picture (268 MB decoded) prints whole, and printing it holds no full-size copy:
 // the process stays far below 600 MB from decoding to the job in the spool.
 TEST_F(CupsPrintTest, HugePicturePrintsInBoundedMemory)
@@ -278,7 +286,7 @@ TEST_F(CupsPrintTest, HugePicturePrintsInBoundedMemory)
     const long peak = PeakResidentMb();
     RecordProperty("peak_resident_mb", std::to_string(peak));
     std::printf("peak resident: %ld MB after decoding, %ld MB while printing\n", decoded, peak);
-    EXPECT_LT(peak, 450) << "printing a " << side << " x " << side << " grey picture";
+    EXPECT_LT(peak, kPrintPeakMb) << "printing a " << side << " x " << side << " grey picture";
 
     cups.WaitIdle();
     const TRaster raster = RasterisePdf(cups.JobFile(queue), 100);
