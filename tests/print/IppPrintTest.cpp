@@ -14,8 +14,6 @@
 #include "platform/PrinterSetupDialog.h"
 #include "print/PrintPicture.h"
 
-#include <QComboBox>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,30 +86,8 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
 
     TPicture picture;
     picture.LoadFromBytes(MakePicture(c.pictureWidth, c.pictureHeight, "png"), "png");
-    TModalAnswer answer([&](QWidget& printDialog) {
-        // The dialog opens on the queue printed on last; the user picks another one there.
-        auto* queues = printDialog.findChild<QComboBox*>("printers");
-        ASSERT_NE(queues, nullptr);
-        if (queues->currentText().toStdString() != queue) {
-            const int index = queues->findText(QString::fromStdString(queue));
-            ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
-            queues->setCurrentIndex(index);
-        }
-        if (c.picked != nullptr) {
-            TModalAnswer properties(
-                [&](QWidget& propertiesDialog) {
-                    auto* paper = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
-                    ASSERT_NE(paper, nullptr);
-                    const int index = paper->findText(c.picked, Qt::MatchContains);
-                    ASSERT_GE(index, 0) << "no " << c.picked << " offered";
-                    paper->setCurrentIndex(index);
-                    TModalAnswer::Accept()(propertiesDialog);
-                },
-                &printDialog);
-            printDialog.findChild<QPushButton*>("properties")->click();
-        }
-        TModalAnswer::Accept()(printDialog);
-    });
+    // The dialog opens on the queue printed on last; the user picks another one there.
+    TModalAnswer answer(TModalAnswer::PrintOn(queue, c.picked));
     PrintPicture(picture, Printer(), dialog);
     ASSERT_EQ(answer.ClassName(), "QPrintDialog");
     ASSERT_EQ(Printer().PrinterName(), queue);

@@ -1,8 +1,12 @@
 #include "ModalDialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,4 +40,31 @@ TModalAnswer::Action TModalAnswer::Accept()
 TModalAnswer::Action TModalAnswer::Reject()
 {
     return [](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); };
+}
+
+TModalAnswer::Action TModalAnswer::PrintOn(const std::string& queue, const char* paper)
+{
+    return [queue, paper](QWidget& printDialog) {
+        auto* queues = printDialog.findChild<QComboBox*>("printers");
+        ASSERT_NE(queues, nullptr);
+        if (queues->currentText().toStdString() != queue) {
+            const int index = queues->findText(QString::fromStdString(queue));
+            ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
+            queues->setCurrentIndex(index);
+        }
+        if (paper != nullptr) {
+            TModalAnswer properties(
+                [&](QWidget& propertiesDialog) {
+                    auto* sizes = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
+                    ASSERT_NE(sizes, nullptr);
+                    const int index = sizes->findText(paper, Qt::MatchContains);
+                    ASSERT_GE(index, 0) << "no " << paper << " offered";
+                    sizes->setCurrentIndex(index);
+                    Accept()(propertiesDialog);
+                },
+                &printDialog);
+            printDialog.findChild<QPushButton*>("properties")->click();
+        }
+        Accept()(printDialog);
+    };
 }

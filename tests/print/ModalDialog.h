@@ -25,6 +25,9 @@ public:
 
     static Action Accept();
     static Action Reject();
+    // The print dialog answered as a user printing on queue would: picks it in the list when the
+    // dialog opens on another, picks paper (a part of its name) under Properties when given, and prints.
+    static Action PrintOn(const std::string& queue, const char* paper = nullptr);
 
 private:
     void Poll();

@@ -13,10 +13,8 @@
 #include "platform/PrinterSetupDialog.h"
 #include "print/PrintPicture.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,29 +147,7 @@ TEST_P(PrintsOnAPostScriptQueue, TheWholePictureOnTheRightSheet)
 
     TPicture picture;
     picture.LoadFromBytes(MakePicture(c.pictureWidth, c.pictureHeight, "png"), "png");
-    TModalAnswer answer([&](QWidget& printDialog) {
-        auto* queues = printDialog.findChild<QComboBox*>("printers");
-        ASSERT_NE(queues, nullptr);
-        if (queues->currentText().toStdString() != queue) {
-            const int index = queues->findText(QString::fromStdString(queue));
-            ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
-            queues->setCurrentIndex(index);
-        }
-        if (c.picked != nullptr) {
-            TModalAnswer properties(
-                [&](QWidget& propertiesDialog) {
-                    auto* paper = propertiesDialog.findChild<QComboBox*>("pageSizeCombo");
-                    ASSERT_NE(paper, nullptr);
-                    const int index = paper->findText(c.picked, Qt::MatchContains);
-                    ASSERT_GE(index, 0) << "no " << c.picked << " offered";
-                    paper->setCurrentIndex(index);
-                    TModalAnswer::Accept()(propertiesDialog);
-                },
-                &printDialog);
-            printDialog.findChild<QPushButton*>("properties")->click();
-        }
-        TModalAnswer::Accept()(printDialog);
-    });
+    TModalAnswer answer(TModalAnswer::PrintOn(queue, c.picked));
     PrintPicture(picture, Printer(), dialog);
     ASSERT_EQ(answer.ClassName(), "QPrintDialog");
     ASSERT_EQ(Printer().PrinterName(), queue);
