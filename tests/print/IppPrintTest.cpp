@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -115,8 +116,8 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
         ASSERT_TRUE(document.ends_with(".pdf")) << document;
         const TPdfInfo info = ReadPdfInfo(document);
         EXPECT_EQ(info.Pages, 1);
-        widthPt = static_cast<int>(info.WidthPt + 0.5);
-        heightPt = static_cast<int>(info.HeightPt + 0.5);
+        widthPt = static_cast<int>(std::lround(info.WidthPt));
+        heightPt = static_cast<int>(std::lround(info.HeightPt));
         dpi = 100;
         sheet = RasterisePdf(document, 100);
     }
