@@ -36,8 +36,7 @@ TForm1::TForm1(TPictureStore& store) : TForm1(std::optional<std::string>(), &sto
 
 TForm1::TForm1(const std::string& dataFolder, TPictureStore& store)
     : TForm1(std::optional<std::string>(dataFolder), &store)
-{
-}
+{}
 
 TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
     : Image1(this),

@@ -57,9 +57,9 @@ private:
     void ShowPicture(std::int32_t Index);
     void LoadCurrentPicture();
 
-    std::optional<std::string> dataFolder_;  // empty: the folder beside the executable
+    std::optional<std::string> dataFolder_;    // empty: the folder beside the executable
     std::unique_ptr<TPictureStore> ownStore_;  // when no store was given
     TPictureStore* store_;                     // never null
-    std::unique_ptr<TImageList> FPictures;   // the collection, built by FormCreate
-    std::int32_t FCurrent = 0;               // index of the picture on show
+    std::unique_ptr<TImageList> FPictures;     // the collection, built by FormCreate
+    std::int32_t FCurrent = 0;                 // index of the picture on show
 };

@@ -151,7 +151,7 @@ std::int64_t FileClockNow()
 {
     // The kernel stamps file changes from its coarse real-time clock; reading the same clock makes
     // "changed before now" mean "changed in an earlier tick".
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }

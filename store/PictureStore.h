@@ -12,8 +12,7 @@ class TPictureStore {
 public:
     explicit TPictureStore(std::size_t budgetBytes = TPictureCache::kDefaultBudgetBytes)
         : cache_(budgetBytes), readAhead_(cache_)
-    {
-    }
+    {}
 
     TPictureCache& Cache() { return cache_; }
     const TPictureCache& Cache() const { return cache_; }

@@ -14,7 +14,10 @@ void ShowAsReaderAsks(const TReaderRule* reader, TImage& view)
 
 }  // namespace
 
-void ReadPictureFile(const std::string& P, TImage& view) { ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture()), view); }
+void ReadPictureFile(const std::string& P, TImage& view)
+{
+    ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture()), view);
+}
 
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
 {

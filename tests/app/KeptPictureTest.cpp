@@ -193,11 +193,13 @@ TEST_P(KeptPictureResize, ShowsTheFileAsItIsNowWithTheSameErrorBoxes)
     EXPECT_EQ(Shown(form), (std::pair{50, 40}));  // the previous picture stays, fitted anew
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, KeptPictureResize, ::testing::Values(
-    ResizeCase{"Unchanged", [](const std::string&) {}, 0},
-    ResizeCase{"CutBelowElevenBytes", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); }, 2},
-    ResizeCase{"CutToADamagedLength", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 60), 0); }, 0},
-    ResizeCase{"Removed", [](const std::string& P) { ASSERT_EQ(::unlink(P.c_str()), 0); }, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptPictureResize,
+    ::testing::Values(
+        ResizeCase{"Unchanged", [](const std::string&) {}, 0},
+        ResizeCase{"CutBelowElevenBytes", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); }, 2},
+        ResizeCase{"CutToADamagedLength", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 60), 0); }, 0},
+        ResizeCase{"Removed", [](const std::string& P) { ASSERT_EQ(::unlink(P.c_str()), 0); }, 0}),
     [](const ::testing::TestParamInfo<ResizeCase>& row) { return std::string(row.param.title); });
 
 }  // namespace

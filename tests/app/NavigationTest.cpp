@@ -123,7 +123,7 @@ TEST_F(NavigationTest, OnePictureIsShownAgainByBothButtons)
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), (std::pair{30, 20}));
     EXPECT_EQ(form.Store().Cache().Shows(), 3);  // the start, then each button
-    EXPECT_EQ(opens.Take(), 0);  // the file is unchanged: the picture read at the start is shown again
+    EXPECT_EQ(opens.Take(), 0);                  // the file is unchanged: the picture read at the start is shown again
 
     // Changed, it is read as it is now.
     WriteFile(data.Path() + "only.rzz", Concealed(MakePicture(40, 10, "png")));

@@ -162,41 +162,45 @@ TEST_P(FileChangedInTheCache, ShowsTheFileAsItIsNowExactlyAsAFreshReadWould)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, FileChangedInTheCache, ::testing::Values(
-    ChangeCase{"Unchanged", [](const std::string&, const Bytes&) {}, {"GIF", 30, 20, true, ""}},
-    ChangeCase{"ReplacedByRename",
-               [](const std::string& P, const Bytes&) { ReplaceByRename(P, Concealed(MakePicture(40, 25, "png"))); },
-               {"PNG", 40, 25, false, ""}},
-    ChangeCase{"ReplacedByRenameWithTheSameLengthAndTimes",
-               [](const std::string& P, const Bytes& second) {
-                   struct stat before {};
-                   ASSERT_EQ(::stat(P.c_str(), &before), 0);
-                   WriteFile(P + ".new", second);
-                   SetTimesBack(P + ".new", before);
-                   ASSERT_EQ(std::rename((P + ".new").c_str(), P.c_str()), 0);
-               },
-               {"GIF", 25, 30, true, ""}},
-    ChangeCase{"OverwrittenInPlaceWithTheSameLength",
-               [](const std::string& P, const Bytes& second) { OverwriteInPlace(P, second); },
-               {"GIF", 25, 30, true, ""}},
-    ChangeCase{"OverwrittenInPlaceWithItsTimesSetBack",
-               [](const std::string& P, const Bytes& second) {
-                   struct stat before {};
-                   ASSERT_EQ(::stat(P.c_str(), &before), 0);
-                   OverwriteInPlace(P, second);
-                   SetTimesBack(P, before);
-               },
-               {"GIF", 25, 30, true, ""}},
-    ChangeCase{"TruncatedBelowElevenBytes",
-               [](const std::string& P, const Bytes&) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); },
-               {"PNG", 11, 7, false, "P"}},
-    ChangeCase{"TruncatedToADamagedLength",
-               [](const std::string& P, const Bytes& second) {
-                   ASSERT_EQ(::truncate(P.c_str(), static_cast<off_t>(second.size() / 2)), 0);
-               },
-               {"PNG", 11, 7, false, ""}},
-    ChangeCase{"Deleted", [](const std::string& P, const Bytes&) { ASSERT_EQ(::unlink(P.c_str()), 0); },
-               {"PNG", 11, 7, false, ""}}),
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedInTheCache,
+    ::testing::Values(ChangeCase{"Unchanged", [](const std::string&, const Bytes&) {}, {"GIF", 30, 20, true, ""}},
+                      ChangeCase{"ReplacedByRename",
+                                 [](const std::string& P, const Bytes&) {
+                                     ReplaceByRename(P, Concealed(MakePicture(40, 25, "png")));
+                                 },
+                                 {"PNG", 40, 25, false, ""}},
+                      ChangeCase{"ReplacedByRenameWithTheSameLengthAndTimes",
+                                 [](const std::string& P, const Bytes& second) {
+                                     struct stat before {};
+                                     ASSERT_EQ(::stat(P.c_str(), &before), 0);
+                                     WriteFile(P + ".new", second);
+                                     SetTimesBack(P + ".new", before);
+                                     ASSERT_EQ(std::rename((P + ".new").c_str(), P.c_str()), 0);
+                                 },
+                                 {"GIF", 25, 30, true, ""}},
+                      ChangeCase{"OverwrittenInPlaceWithTheSameLength",
+                                 [](const std::string& P, const Bytes& second) { OverwriteInPlace(P, second); },
+                                 {"GIF", 25, 30, true, ""}},
+                      ChangeCase{"OverwrittenInPlaceWithItsTimesSetBack",
+                                 [](const std::string& P, const Bytes& second) {
+                                     struct stat before {};
+                                     ASSERT_EQ(::stat(P.c_str(), &before), 0);
+                                     OverwriteInPlace(P, second);
+                                     SetTimesBack(P, before);
+                                 },
+                                 {"GIF", 25, 30, true, ""}},
+                      ChangeCase{"TruncatedBelowElevenBytes",
+                                 [](const std::string& P, const Bytes&) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); },
+                                 {"PNG", 11, 7, false, "P"}},
+                      ChangeCase{"TruncatedToADamagedLength",
+                                 [](const std::string& P, const Bytes& second) {
+                                     ASSERT_EQ(::truncate(P.c_str(), static_cast<off_t>(second.size() / 2)), 0);
+                                 },
+                                 {"PNG", 11, 7, false, ""}},
+                      ChangeCase{"Deleted",
+                                 [](const std::string& P, const Bytes&) { ASSERT_EQ(::unlink(P.c_str()), 0); },
+                                 {"PNG", 11, 7, false, ""}}),
     [](const ::testing::TestParamInfo<ChangeCase>& row) { return std::string(row.param.title); });
 
 TEST_F(PictureCacheTest, AFileThatFailsIsNeverKept)
@@ -308,9 +312,8 @@ TEST_F(PictureCacheTest, AShowWaitsForTheDecodeUnderWayAndTheFileIsDecodedOnce)
 
 TEST_F(PictureCacheTest, AFileChangedWhileItIsReadAheadIsNotKept)
 {
-    store.ReadAhead().SetOnDecodeStart([&](const std::string& path) {
-        ReplaceByRename(path, Concealed(MakePicture(40, 25, "png")));
-    });
+    store.ReadAhead().SetOnDecodeStart(
+        [&](const std::string& path) { ReplaceByRename(path, Concealed(MakePicture(40, 25, "png"))); });
     store.ReadAhead().Request({P});
     store.ReadAhead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Count(), 0u);

@@ -100,7 +100,7 @@ void WaitUntilSettled(const std::string& folder)
             latest = std::max(latest, ns(info.st_ctim));
     }
     for (;;) {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
         if (ns(now) > latest)
             return;
