@@ -1,23 +1,11 @@
 #include "ProgramSteps.h"
 
-#include "platform/Picture.h"
-#include "platform/formats/PngImage.h"
+#include "store/PictureFile.h"
 
-#include <exception>
+#include <stdexcept>
 
 void DecodeAsTheProgramDoes(const std::vector<std::uint8_t>& bytes, TPicture& picture)
 {
-    try {
-        TPngImage png;
-        png.LoadFromBytes(bytes);
-        picture.Assign(png);
-        return;
-    } catch (const std::exception&) {
-    }
-    try {
-        picture.LoadFromBytes(bytes, "gif");
-        return;
-    } catch (const std::exception&) {
-    }
-    picture.LoadFromBytes(bytes, "jpg");
+    if (DecodeRevealedPicture(bytes, picture) == nullptr)
+        throw std::runtime_error("no reader accepts the picture");
 }

@@ -1,5 +1,5 @@
 // The program's own steps of reading a concealed picture into a picture holder, one call each, for
-// benchmarks that time them apart. They call exactly what ReadPictureFile calls, in its order.
+// benchmarks that time them apart: the decode is the store's own, the readers in the collection's order.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,6 @@
 
 class TPicture;
 
-// The readers in the program's order (PNG, then GIF, then JPEG) on revealed bytes; the first that
-// accepts them fills picture. Raises the JPEG reader's error when none does.
+// The readers in the collection's order on revealed bytes; the first that accepts them fills picture.
+// Raises when none does, so that a benchmark never times a picture that was not shown.
 void DecodeAsTheProgramDoes(const std::vector<std::uint8_t>& bytes, TPicture& picture);

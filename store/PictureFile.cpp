@@ -24,6 +24,11 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
         throw EInOutError(P + ": Read beyond end of file");
 
     ToggleConcealment(bytes);  // reveal the copy; the file itself stays concealed
+    return DecodeRevealedPicture(bytes, picture);
+}
+
+const TReaderRule* DecodeRevealedPicture(const std::vector<std::uint8_t>& bytes, TPicture& picture)
+{
     for (const TReaderRule& reader : kReaderOrder) {
         // Each attempt either replaces the picture or leaves it untouched; a reader's refusal (or any
         // other failure of the attempt) only means the next format is tried.

@@ -6,8 +6,10 @@
 
 #include "store/CollectionRules.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TPicture;
 class TPictureCache;
@@ -16,6 +18,9 @@ class TPictureCache;
 // When the file cannot be read or no reader accepts it, picture keeps what it held and the result is
 // nullptr. A file shorter than 11 bytes raises EInOutError ("<P>: Read beyond end of file").
 const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture);
+// Offers revealed bytes to the readers in the collection's order; the first that accepts them fills
+// picture and its rule is returned. nullptr when none does, and picture keeps what it held.
+const TReaderRule* DecodeRevealedPicture(const std::vector<std::uint8_t>& bytes, TPicture& picture);
 
 // The same read through cache: the file is looked at with one stat, and the picture kept for it is
 // shown when the file is still the one it was read from; otherwise the file is read and decoded as
