@@ -464,32 +464,46 @@ class Bench:
 
     def steps(self):
         """The program's start on the sample collection, its steps timed from inside by a preloaded
-        library (bench/StartSteps.cpp), the visible picture from outside as in part 2."""
+        library (bench/StartSteps.cpp), the visible picture from outside as in part 2. With
+        --baseline, that build of the program starts by turns with this one, on the same display."""
         log("steps: the sample collection")
-        app = Path(tempfile.mkdtemp(prefix="app-", dir=self.scratch))
-        shutil.copy2(self.bin / "frimble", app / "frimble")
-        shutil.copytree(REPO / "data" / "Data", app / "Data")
-        pset = self.sets[0]
-        region, h = self.final_content(0, "frimble", pset, app)
-        runs = []
+        programs = [("this build", self.bin / "frimble")]
+        if self.args.baseline:
+            programs.append(("baseline", Path(self.args.baseline).resolve()))
+        self.step_runs = {}
+        for label, program in programs:
+            app = Path(tempfile.mkdtemp(prefix="app-", dir=self.scratch))
+            shutil.copy2(program, app / "frimble")
+            shutil.copytree(REPO / "data" / "Data", app / "Data")
+            region, h = self.final_content(0, "frimble", self.sets[0], app)
+            self.step_runs[label] = {"app": app, "region": region, "hash": h, "runs": []}
         for r in range(self.runs + 1):
-            steps_log = self.scratch / f"steps-{r}.log"
-            cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
-                   str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / "frimble.log"), "--",
-                   "env", f"LD_PRELOAD={self.bin / 'libstartsteps.so'}", f"BENCH_STEPS_LOG={steps_log}",
-                   str(app / "frimble")]
-            out = subprocess.run(cmd, env=env_for(self.displays[0]), capture_output=True, text=True)
-            m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
-            if out.returncode != 0 or not m:
-                log(f"steps: run {r} saw no final picture ({out.stdout.strip()} {out.stderr.strip()})")
-                continue
-            if r > 0:
-                run_steps = self.parse_steps(steps_log.read_text())
-                run_steps["visible"] = float(m.group(1))
-                run_steps["peak MB"] = int(m.group(2)) / 1024.0
-                runs.append(run_steps)
-        shutil.rmtree(app, ignore_errors=True)
-        self.step_runs = runs
+            for label, program in programs:
+                self.step_start(label, r)
+        for label, _ in programs:
+            shutil.rmtree(self.step_runs[label]["app"], ignore_errors=True)
+
+    def step_start(self, label, r):
+        """One start of one build; the first round warms the caches and is not kept."""
+        s = self.step_runs[label]
+        app, region, h, runs = s["app"], s["region"], s["hash"], s["runs"]
+        pset = self.sets[0]
+        steps_log = self.scratch / f"steps-{r}.log"
+        steps_log.unlink(missing_ok=True)
+        cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
+               str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / "frimble.log"), "--",
+               "env", f"LD_PRELOAD={self.bin / 'libstartsteps.so'}", f"BENCH_STEPS_LOG={steps_log}",
+               str(app / "frimble")]
+        out = subprocess.run(cmd, env=env_for(self.displays[0]), capture_output=True, text=True)
+        m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
+        if out.returncode != 0 or not m:
+            log(f"steps: run {r} saw no final picture ({out.stdout.strip()} {out.stderr.strip()})")
+            return
+        if r > 0:
+            run_steps = self.parse_steps(steps_log.read_text())
+            run_steps["visible (ms from exec)"] = float(m.group(1))
+            run_steps["peak resident (MB)"] = int(m.group(2)) / 1024.0
+            runs.append(run_steps)
 
     @staticmethod
     def parse_steps(text):
@@ -514,10 +528,9 @@ class Bench:
             out["  of which the platform plugin (dlopen)"] = sum(
                 l[3] for l in lines if l[0] == "dlopen" and "/platforms/" in l[4] and l[1] < qapp[1] + qapp[3])
         if icons:
-            out["window icon (7 files)"] = sum(l[3] for l in icons)
-        if show and icons:
-            end = icons[-1][1] + icons[-1][3]
-            out["main window built (artworks, splash, widgets)"] = show[1] - end
+            out["  window icon read (7 files)"] = sum(l[3] for l in icons)
+        if show and qapp:
+            out["QApplication -> show (icon, main window built)"] = show[1] - (qapp[1] + qapp[3])
         if show:
             out["showMaximized"] = show[3]
         if exec_ and resize:
@@ -538,17 +551,23 @@ class Bench:
         return out
 
     def steps_table(self):
-        lines = [f"6. Start-up steps on the sample collection, in-process (times in ms; medians of {len(self.step_runs)} starts)",
-                 f"{'step':48} {'median (min-max)':>22}"]
+        labels = list(self.step_runs)
+        n = len(self.step_runs[labels[0]]["runs"])
+        lines = [f"6. Start-up steps on the sample collection, in-process (times in ms; medians of {n} starts"
+                 + (", the builds by turns)" if len(labels) > 1 else ")"),
+                 f"{'step':48} " + " ".join(f"{l:>22}" for l in labels)]
         names = []
-        for r in self.step_runs:
-            for k in r:
-                if k not in names:
-                    names.append(k)
+        for label in labels:
+            for r in self.step_runs[label]["runs"]:
+                for k in r:
+                    if k not in names:
+                        names.append(k)
         for k in names:
-            values = [r[k] for r in self.step_runs if k in r]
-            digits = 0 if "count" in k else None
-            lines.append(f"{k:48} {summary(values, digits=digits):>22}")
+            cells = []
+            for label in labels:
+                values = [r[k] for r in self.step_runs[label]["runs"] if k in r]
+                cells.append(f"{summary(values, digits=0 if 'count' in k else None):>22}")
+            lines.append(f"{k:48} " + " ".join(cells))
         return "\n".join(lines)
 
     # --- the table ---
@@ -734,6 +753,7 @@ def main():
     parser.add_argument("--formats", default=",".join(FORMATS))
     parser.add_argument("--parts", default="show,start,next,resize,print,steps")
     parser.add_argument("--json", help="also write the raw results here")
+    parser.add_argument("--baseline", help="steps: another build's frimble, started by turns with this one")
     args = parser.parse_args()
     args.sizes = args.sizes.split(",")
     args.formats = args.formats.split(",")
