@@ -6,6 +6,9 @@
 #include "print/PrintPicture.h"
 #include "store/PictureView.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr const char* kCaption = "Frimble Colouring Pictures";
@@ -25,11 +28,17 @@ void SetUpButton(TTransparentButton& button, const char* caption, int width, int
 
 }  // namespace
 
-TForm1::TForm1() : TForm1(std::optional<std::string>()) {}
+TForm1::TForm1() : TForm1(std::optional<std::string>(), nullptr) {}
 
-TForm1::TForm1(const std::string& dataFolder) : TForm1(std::optional<std::string>(dataFolder)) {}
+TForm1::TForm1(const std::string& dataFolder) : TForm1(std::optional<std::string>(dataFolder), nullptr) {}
 
-TForm1::TForm1(std::optional<std::string> dataFolder)
+TForm1::TForm1(TPictureStore& store) : TForm1(std::optional<std::string>(), &store) {}
+
+TForm1::TForm1(const std::string& dataFolder, TPictureStore& store)
+    : TForm1(std::optional<std::string>(dataFolder), &store)
+{}
+
+TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
     : Image1(this),
       btnPrint(this),
       btnExit(this),
@@ -39,7 +48,9 @@ TForm1::TForm1(std::optional<std::string> dataFolder)
       Image2(&pnImgParent),
       imgSplash(this),
       PrinterSetupDialog1(this),
-      dataFolder_(std::move(dataFolder))
+      dataFolder_(std::move(dataFolder)),
+      ownStore_(store == nullptr ? std::make_unique<TPictureStore>() : nullptr),
+      store_(store == nullptr ? ownStore_.get() : store)
 {
     SetClientSize(640, 571);
     SetMinimumSize(640, 480);
@@ -165,9 +176,27 @@ int TForm1::PictureCount() const
     return FPictures ? FPictures->Count() : 0;  // no collection when creation failed early
 }
 
+void TForm1::ReadNeighboursAhead()
+{
+    const int count = PictureCount();
+    const std::string& shown = FPictures->Get(FCurrent);
+    std::vector<std::string> neighbours;
+    for (const int index : {(FCurrent + 1) % count, (FCurrent + count - 1) % count})
+        if (FPictures->Get(index) != shown)
+            neighbours.push_back(FPictures->Get(index));
+    store_->ReadAhead().Request(std::move(neighbours));
+}
+
 void TForm1::LoadCurrentPicture()
 {
-    ReadPictureFile(FPictures->Get(FCurrent), Image2);
+    // Whatever the read does, raising included, the neighbours are read ahead once it is over.
+    try {
+        ReadPictureFile(FPictures->Get(FCurrent), Image2, *store_);
+    } catch (...) {
+        ReadNeighboursAhead();
+        throw;
+    }
+    ReadNeighboursAhead();
 
     const int PW = pnImgParent.Width();
     const int PH = pnImgParent.Height();

@@ -1,6 +1,8 @@
 // TForm1: the main window. It holds the background, the four buttons, the white picture panel with the
 // picture view, and the logo; it builds the picture collection on creation, keeps its controls placed,
-// and shows one picture of the collection at a time, stepping with Back and Next.
+// and shows one picture of the collection at a time, stepping with Back and Next. Pictures come through
+// a picture store (the program's own, made in main, or one of the window's own): each show finds the
+// picture decoded when its file is unchanged, and the neighbours of the picture on show are read ahead.
 #pragma once
 
 #include "platform/Form.h"
@@ -9,6 +11,7 @@
 #include "platform/PrinterSetupDialog.h"
 #include "platform/TransparentButton.h"
 #include "store/ImageList.h"
+#include "store/PictureStore.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +24,9 @@ public:
     TForm1();
     // The collection comes from the given data folder (with its trailing separator).
     explicit TForm1(const std::string& dataFolder);
+    // The same, with pictures from store, which must outlive the window.
+    explicit TForm1(TPictureStore& store);
+    TForm1(const std::string& dataFolder, TPictureStore& store);
 
     TImage Image1;  // background artwork, fills the client area
     TTransparentButton btnPrint;
@@ -42,14 +48,18 @@ public:
 
     const TImageList& Pictures() const { return *FPictures; }
     std::int32_t Current() const { return FCurrent; }
+    TPictureStore& Store() { return *store_; }
 
 private:
-    explicit TForm1(std::optional<std::string> dataFolder);
+    TForm1(std::optional<std::string> dataFolder, TPictureStore* store);
     int PictureCount() const;
+    void ReadNeighboursAhead();
     void ShowPicture(std::int32_t Index);
     void LoadCurrentPicture();
 
-    std::optional<std::string> dataFolder_;  // empty: the folder beside the executable
-    std::unique_ptr<TImageList> FPictures;   // the collection, built by FormCreate
-    std::int32_t FCurrent = 0;               // index of the picture on show
+    std::optional<std::string> dataFolder_;    // empty: the folder beside the executable
+    std::unique_ptr<TPictureStore> ownStore_;  // when no store was given
+    TPictureStore* store_;                     // never null
+    std::unique_ptr<TImageList> FPictures;     // the collection, built by FormCreate
+    std::int32_t FCurrent = 0;                 // index of the picture on show
 };

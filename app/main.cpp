@@ -2,13 +2,21 @@
 // the program, one at a time, and prints the one on show.
 #include "app/UMain.h"
 #include "platform/Application.h"
+#include "store/CollectionRules.h"
+#include "store/ImageList.h"
+#include "store/PictureStore.h"
 
 int main(int argc, char** argv)
 {
+    // The first picture is read and decoded on the store's worker while Qt and the window start; the
+    // window's first show then finds it kept, or waits for the decode to end.
+    TPictureStore store;
+    store.ReadAhead().Request({DataFolder() + kSplashName});
+
     TApplication application(argc, argv);
     application.SetDesktopFileName("frimble-colouring-pictures");
     application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png", ":/assets/icon-48.png",
                          ":/assets/icon-64.png", ":/assets/icon-128.png", ":/assets/icon-256.png"});
-    TForm1 Form1;
+    TForm1 Form1(store);
     return application.Run(Form1);
 }

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -130,6 +131,29 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
     }
     ::close(fd);
     return bytes;
+}
+
+bool FileIdentity(const std::string& path, TFileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    identity.Device = static_cast<std::uint64_t>(info.st_dev);
+    identity.Inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.Size = static_cast<std::int64_t>(info.st_size);
+    identity.ModifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec;
+    identity.ChangedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec;
+    return true;
+}
+
+std::int64_t FileClockNow()
+{
+    // The kernel stamps file changes from its coarse real-time clock; reading the same clock makes
+    // "changed before now" mean "changed in an earlier tick".
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 bool RenameFileNoReplace(const std::string& from, const std::string& to)

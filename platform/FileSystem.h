@@ -38,6 +38,26 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{80} << 20;
 // bytes, at most M)").
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
 
+// What one stat of a file says about which file it is and which version of it: the same values twice
+// mean the same bytes, as far as the file system can tell. Any write, truncation or change of the
+// file's times moves its change time, which no caller can set back.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;  // nanoseconds since the epoch
+    std::int64_t ChangedNs = 0;   // nanoseconds since the epoch
+    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+
+// The identity of the regular file at path (links followed); false when there is none or it is not a
+// regular file.
+bool FileIdentity(const std::string& path, TFileIdentity& identity);
+
+// The clock the file system stamps changes with (its coarse tick), in nanoseconds since the epoch. A
+// file whose change time is earlier than this reading cannot change again without a new change time.
+std::int64_t FileClockNow();
+
 // Renames from to to, failing (false, errno kept) rather than replacing an existing file of the target
 // name, also on file systems that refuse renameat2's RENAME_NOREPLACE.
 bool RenameFileNoReplace(const std::string& from, const std::string& to);

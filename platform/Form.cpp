@@ -1,7 +1,7 @@
 #include "platform/Form.h"
 
 #include "platform/Application.h"
-#include "platform/Color.h"
+#include "platform/QtConversions.h"
 #include "platform/FormWidget.h"
 
 #include <QGuiApplication>
@@ -72,7 +72,7 @@ void TFormWidget::StopAwaitingMaximize()
 // On X the window opens at its design size and the window manager maximizes it a moment later; where
 // the platform has maximized it already (its geometry is the screen's work area) there is nothing to
 // wait for.
-bool TFormWidget::OpensMaximized() const
+bool TFormWidget::MaximizePending() const
 {
     if (form_.state_ != TWindowState::wsMaximized)
         return false;
@@ -87,7 +87,7 @@ void TFormWidget::showEvent(QShowEvent* event)
         return;
     shownOnce_ = true;
     AlignClientChildren(*this);
-    if (OpensMaximized()) {
+    if (MaximizePending()) {
         awaitingMaximize_ = true;
         sizeAtShow_ = size();
         QTimer::singleShot(kMaximizeWaitMs, this, [this] { StopAwaitingMaximize(); });

@@ -21,7 +21,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool OpensMaximized() const;
+    bool MaximizePending() const;
     void ReportClientSize();
     void StopAwaitingMaximize();
 

@@ -25,6 +25,8 @@ int TGraphic::Height() const { return pixels_->height(); }
 
 bool TGraphic::Empty() const { return pixels_->isNull(); }
 
+std::size_t TGraphic::PixelBytes() const { return static_cast<std::size_t>(pixels_->sizeInBytes()); }
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);

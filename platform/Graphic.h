@@ -23,6 +23,8 @@ public:
     int Width() const;   // natural width in pixels, 0 when empty
     int Height() const;  // natural height in pixels, 0 when empty
     bool Empty() const;
+    // The memory the decoded pixels take, in bytes (shared between copies, so counted once by a cache).
+    std::size_t PixelBytes() const;
 
     // Decodes a whole file held in memory. Raises EInvalidGraphic naming the format and the reason;
     // on failure the picture keeps what it held before.

@@ -1,6 +1,6 @@
 #include "platform/Panel.h"
 
-#include "platform/Color.h"
+#include "platform/QtConversions.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -52,7 +52,8 @@ TColor TPanel::Color() const { return color_; }
 
 void TPanel::SetSingleBorder(bool single)
 {
-    singleBorder_ = single;
     static_cast<TPanelWidget*>(Widget())->border_ = single;
     Widget()->update();
 }
+
+bool TPanel::SingleBorder() const { return static_cast<const TPanelWidget*>(Widget())->border_; }

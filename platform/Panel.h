@@ -11,8 +11,8 @@ public:
     void SetColor(TColor color);
     TColor Color() const;
     void SetSingleBorder(bool single);
+    bool SingleBorder() const;
 
 private:
     TColor color_ = clBtnFace;
-    bool singleBorder_ = false;
 };

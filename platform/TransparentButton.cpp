@@ -1,7 +1,7 @@
 #include "platform/TransparentButton.h"
 
 #include "platform/Application.h"
-#include "platform/Color.h"
+#include "platform/QtConversions.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,9 +18,9 @@ protected:
     {
         QPainter painter(this);
         const QRect area = rect();
-        if (!button_.IsTransparent())
+        if (!button_.Transparent())
             painter.fillRect(area, ToQColor(button_.Color()));
-        if (!button_.IsFlat())
+        if (!button_.Flat())
             DrawFrame(painter, area);
         painter.setFont(ToQFont(button_.Font()));
         painter.setPen(ToQColor(button_.Font().Color));

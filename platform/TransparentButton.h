@@ -18,9 +18,9 @@ public:
     void SetFont(const TFont& font);
     const TFont& Font() const { return font_; }
     void SetFlat(bool flat);  // flat: no frame
-    bool IsFlat() const { return flat_; }
+    bool Flat() const { return flat_; }
     void SetTransparent(bool transparent);  // false: the face is painted opaque
-    bool IsTransparent() const { return transparent_; }
+    bool Transparent() const { return transparent_; }
 
     TNotifyEvent OnClick;
 

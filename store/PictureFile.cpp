@@ -4,9 +4,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Picture.h"
 #include "store/Concealment.h"
+#include "store/PictureCache.h"
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
@@ -31,4 +34,65 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
         }
     }
     return nullptr;
+}
+
+namespace {
+
+// Whether a picture read from the file at identity (stat taken at clock or later, read after it) may
+// be kept: the file must still be what it was after the read, and it must have last changed in an
+// earlier tick of the file system's clock. A change in the very tick of the read could leave every
+// field of the identity as it was; such a file is read anew at its next show instead.
+bool MayKeep(const std::string& P, const TFileIdentity& identity, std::int64_t clock)
+{
+    TFileIdentity after;
+    return identity.ChangedNs < clock && FileIdentity(P, after) && after == identity;
+}
+
+TCachedPicture Kept(const TPicture& picture, const TReaderRule* reader)
+{
+    return TCachedPicture{std::shared_ptr<const TGraphic>(picture.Graphic()->Clone()), reader};
+}
+
+}  // namespace
+
+const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache)
+{
+    cache.SetOnShow(P);
+    cache.WaitForDecode(P);
+    const std::int64_t clock = FileClockNow();
+    TFileIdentity identity;
+    if (!FileIdentity(P, identity)) {
+        cache.Forget(P);
+        return ReadConcealedPicture(P, picture);  // gone or no file: fails as a read always has
+    }
+    if (const std::optional<TCachedPicture> kept = cache.Find(P, identity)) {
+        picture.Assign(*kept->Graphic);
+        return kept->Reader;
+    }
+    cache.CountDecode();
+    const TReaderRule* reader = ReadConcealedPicture(P, picture);
+    if (reader != nullptr && MayKeep(P, identity, clock))
+        cache.Keep(P, identity, Kept(picture, reader));
+    return reader;
+}
+
+void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
+                               const std::function<void(const std::string&)>& beforeRead)
+{
+    const std::int64_t clock = FileClockNow();
+    TFileIdentity identity;
+    if (!FileIdentity(P, identity) || cache.Holds(P, identity))
+        return;
+    if (beforeRead)
+        beforeRead(P);
+    cache.CountDecode();
+    TPicture picture;
+    const TReaderRule* reader = nullptr;
+    try {
+        reader = ReadConcealedPicture(P, picture);
+    } catch (const std::exception&) {
+        return;  // too short: its show raises the error
+    }
+    if (reader != nullptr && MayKeep(P, identity, clock))
+        cache.Keep(P, identity, Kept(picture, reader));
 }

@@ -6,11 +6,25 @@
 
 #include "store/CollectionRules.h"
 
+#include <functional>
 #include <string>
 
 class TPicture;
+class TPictureCache;
 
 // Reads the concealed picture file at P into picture and returns the rule of the reader that took it.
 // When the file cannot be read or no reader accepts it, picture keeps what it held and the result is
 // nullptr. A file shorter than 11 bytes raises EInOutError ("<P>: Read beyond end of file").
 const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture);
+
+// The same read through cache: the file is looked at with one stat, and the picture kept for it is
+// shown when the file is still the one it was read from; otherwise the file is read and decoded as
+// above (after any decode of P under way has ended) and the picture kept for the next show. Failures
+// are never kept, so each show of a failing file raises or keeps the old picture exactly as above.
+const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache);
+
+// Reads and decodes P into cache alone, ahead of its show. Nothing is kept when the file cannot be
+// shown or changed while it was read; no error escapes (the show raises it, if any). beforeRead, when
+// set, runs once the file's identity is taken and before its bytes are read (a test seam).
+void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
+                               const std::function<void(const std::string&)>& beforeRead = {});

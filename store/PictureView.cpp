@@ -2,10 +2,25 @@
 
 #include "platform/Image.h"
 #include "store/PictureFile.h"
+#include "store/PictureStore.h"
+
+namespace {
+
+void ShowAsReaderAsks(const TReaderRule* reader, TImage& view)
+{
+    if (reader != nullptr && reader->ShowsTransparent)
+        view.SetTransparent(true);
+}
+
+}  // namespace
 
 void ReadPictureFile(const std::string& P, TImage& view)
 {
-    const TReaderRule* reader = ReadConcealedPicture(P, view.Picture());
-    if (reader != nullptr && reader->ShowsTransparent)
-        view.SetTransparent(true);
+    ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture()), view);
+}
+
+void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
+{
+    store.ReadAhead().CancelPending();
+    ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
 }

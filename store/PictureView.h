@@ -5,9 +5,14 @@
 #include <string>
 
 class TImage;
+class TPictureStore;
 
 // Reads the concealed picture file at P into view's picture. The GIF and JPEG readers switch the view's
 // transparent display on, the PNG reader leaves it as it was. When the file cannot be read or no reader
 // accepts it, the view keeps its picture. A file shorter than 11 bytes raises EInOutError
 // ("<P>: Read beyond end of file").
 void ReadPictureFile(const std::string& P, TImage& view);
+
+// The same through store's cache: what has not begun of the read-ahead is dropped, and a read-ahead of
+// P under way is waited for; the view ends up as the read above would leave it.
+void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store);

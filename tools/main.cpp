@@ -5,6 +5,7 @@
 // every byte that is none into U+FFFD, so a name like "caf\xE9.png" could no longer be opened. The parser
 // is given the arguments as Latin-1 instead, one character for each byte: the options it looks for are
 // ASCII and match all the same, and each argument turns back into exactly its bytes.
+#include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "tools/Commands.h"
 #include "tools/Escaping.h"
@@ -124,10 +125,11 @@ std::string DataFolderOf(const TCommandLine& line)
 
 int Add(const QStringList& arguments)
 {
-    TCommandLine line("add",
-                      "Conceals each FILE (a PNG, GIF or JPEG picture) into the Data folder as NAME.rzz.\n"
-                      "An existing file is never replaced.");
-    const QCommandLineOption splash("splash", "Add the one FILE as Splashscreen.rzz, the picture shown first.");
+    TCommandLine line("add", QStringLiteral("Conceals each FILE (a PNG, GIF or JPEG picture) into the Data folder as "
+                                            "NAME%1.\nAn existing file is never replaced.")
+                                 .arg(QLatin1String(kConcealedExtension)));
+    const QCommandLineOption splash(
+        "splash", QStringLiteral("Add the one FILE as %1, the picture shown first.").arg(QLatin1String(kSplashName)));
     line.AddOption(DataOption());
     line.AddOption(splash);
     line.AddArgument("FILE", "The pictures to add.", "FILE...");

@@ -1,5 +1,5 @@
 // Which picture is on show: Back and Next with wrap-around, fitting into the panel, and how often a
-// change of the panel's size reads the picture again.
+// change of the panel's size shows the picture again.
 #include "app/UMain.h"
 #include "platform/Application.h"
 
@@ -114,13 +114,23 @@ TEST_F(NavigationTest, NextAndBackWrapAroundBothEnds)
 TEST_F(NavigationTest, OnePictureIsShownAgainByBothButtons)
 {
     MakeData({{"only.rzz", 30, 20, "png"}});
+    WaitUntilSettled(data.Path());
     TForm1 form(data.Path());
+    form.Store().ReadAhead().WaitUntilIdle();
     OpenCounter opens(data.Path());
     form.btnNextClick(&form.btnNext);
     form.btnBackClick(&form.btnBack);
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), (std::pair{30, 20}));
-    EXPECT_EQ(opens.Take(), 2);
+    EXPECT_EQ(form.Store().Cache().Shows(), 3);  // the start, then each button
+    EXPECT_EQ(opens.Take(), 0);                  // the file is unchanged: the picture read at the start is shown again
+
+    // Changed, it is read as it is now.
+    WriteFile(data.Path() + "only.rzz", Concealed(MakePicture(40, 10, "png")));
+    opens.Take();
+    form.btnNextClick(&form.btnNext);
+    EXPECT_EQ(ShownSize(form), (std::pair{40, 10}));
+    EXPECT_EQ(opens.Take(), 1);
 }
 
 TEST_F(NavigationTest, EmptyCollectionShowsNothingAndButtonsDoNothing)
@@ -166,21 +176,30 @@ TEST_F(NavigationTest, PictureIsFittedAndCentredInThePanel)
     EXPECT_EQ(form.Image2.Top(), 175);
 }
 
-TEST_F(NavigationTest, PanelResizeReadsOncePerChangedSide)
+TEST_F(NavigationTest, PanelResizeShowsOncePerChangedSideWithoutReading)
 {
     MakeData({{"Splashscreen.rzz", 50, 40, "png"}});
+    WaitUntilSettled(data.Path());
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
+    form.Store().ReadAhead().WaitUntilIdle();
+    const TPictureCache& cache = form.Store().Cache();
     OpenCounter opens(data.Path());
+    const int shows = cache.Shows();
+    const int decodes = cache.Decodes();
 
     form.Widget()->resize(900, 700);  // the panel's width and height both change
-    EXPECT_EQ(opens.Take(), 2);
+    EXPECT_EQ(cache.Shows(), shows + 2);
 
-    form.FormResize(&form);  // the same size again: nothing changes, nothing is read
-    EXPECT_EQ(opens.Take(), 0);
+    form.FormResize(&form);  // the same size again: nothing changes, nothing is shown again
+    EXPECT_EQ(cache.Shows(), shows + 2);
 
     form.Widget()->resize(900, 650);  // only the height changes
-    EXPECT_EQ(opens.Take(), 1);
+    EXPECT_EQ(cache.Shows(), shows + 3);
+    // Each show looked at the unchanged file and found its picture kept.
+    EXPECT_EQ(opens.Take(), 0);
+    EXPECT_EQ(cache.Decodes(), decodes);
+    EXPECT_EQ(ShownSize(form), (std::pair{50, 40}));
 }
 
 TEST_F(NavigationTest, AnUnreadablePictureKeepsThePreviousOneFittedAnew)

@@ -77,11 +77,12 @@ TEST(MainWindow, SettingsAfterCreation)
         EXPECT_TRUE(button->Font().Bold);
         EXPECT_EQ(button->Font().PixelHeight, 16);
         EXPECT_EQ(button->Font().Color, RGBColor(128, 0, 64));
-        EXPECT_FALSE(button->IsFlat());
-        EXPECT_FALSE(button->IsTransparent());
+        EXPECT_FALSE(button->Flat());
+        EXPECT_FALSE(button->Transparent());
         EXPECT_EQ(button->Widget()->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_EQ(form.pnImgParent.Color(), clWhite);
+    EXPECT_TRUE(form.pnImgParent.SingleBorder());
     EXPECT_TRUE(form.Image1.AlignClient());
     EXPECT_TRUE(form.Image1.Stretch());
     EXPECT_GT(form.Image1.Picture().Width(), 0);  // the background artwork is loaded

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 
 TempFolder::TempFolder()
 {
@@ -85,4 +88,22 @@ Bytes CountingBytes(std::size_t n)
     for (std::size_t i = 0; i < n; ++i)
         bytes[i] = static_cast<std::uint8_t>(i);
     return bytes;
+}
+
+void WaitUntilSettled(const std::string& folder)
+{
+    const auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    long long latest = 0;
+    for (const std::string& name : DirectoryOrder(folder)) {
+        struct stat info {};
+        if (::lstat((folder + name).c_str(), &info) == 0)
+            latest = std::max(latest, ns(info.st_ctim));
+    }
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (ns(now) > latest)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -34,5 +34,10 @@ std::vector<std::string> DirectoryOrder(const std::string& folder);
 // The same names sorted, for comparing what a folder holds.
 std::vector<std::string> SortedNames(const std::string& folder);
 
+// Waits until the file system's clock has left the tick of the last change of every file in folder:
+// only then may a reader keep what it read from them, since a change within the same tick could leave
+// a file's times as they were. Tests of kept pictures call it once their files are written.
+void WaitUntilSettled(const std::string& folder);
+
 // Bytes 0, 1, 2 ... n - 1 (mod 256): every one of the first 256 differs from its neighbours.
 Bytes CountingBytes(std::size_t n);

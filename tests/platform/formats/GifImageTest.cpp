@@ -1,6 +1,7 @@
 // The GIF reader on files that ImageMagick makes from a picture drawn here (interlaced, transparent,
 // two frames, a frame placed on a larger screen) and on GIFs written record by record (local palette,
 // frames that the screen does not hold), and on damaged files, which raise and keep the previous picture.
+#include "DamagedFiles.h"
 #include "ReaderTestSupport.h"
 
 #include "platform/Exceptions.h"
@@ -47,7 +48,7 @@ protected:
 
     std::string Save(const QImage& image, const char* name) const
     {
-        const std::string path = Path(name);
+        std::string path = Path(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
         return path;
     }
@@ -241,7 +242,8 @@ TEST_P(GifScreen, FirstFrameIsComposedOntoTheLogicalScreen)
         for (int x = 0; x < c.wantWidth; ++x) {
             const QRgb got = pixels.pixel(x, y);
             if (x >= f.left && x < f.left + f.width && y >= f.top && y < f.top + f.height) {
-                const int index = f.indices[std::size_t((y - f.top) * f.width + (x - f.left))];
+                const int index = f.indices[(static_cast<std::size_t>(y - f.top) * static_cast<std::size_t>(f.width)) +
+                                            static_cast<std::size_t>(x - f.left)];
                 if (index == f.transparent)
                     ASSERT_EQ(qAlpha(got), 0);
                 else
@@ -269,14 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TBytes GoodGif() { return GifOf(16, 12, kColours, {Frame(0, 0, 16, 12)}); }
 
-struct TGifDamage {
-    const char* name;  // the symptom
-    std::function<TBytes()> make;
-};
-
-void PrintTo(const TGifDamage& c, std::ostream* out) { *out << c.name; }
-
-std::vector<TGifDamage> GifDamageCases()
+std::vector<TDamagedFile> GifDamagedFiles()
 {
     return {
         {"empty-file", [] { return TBytes{}; }},
@@ -334,31 +329,6 @@ std::vector<TGifDamage> GifDamageCases()
     };
 }
 
-class DamagedGif : public ::testing::TestWithParam<TGifDamage> {};
-
-TEST_P(DamagedGif, RaisesAndKeepsThePreviousPicture)
-{
-    TGifImage picture;
-    picture.LoadFromBytes(GifOf(5, 3, kColours, {Frame(0, 0, 5, 3)}));
-    const QImage before = picture.Pixels();
-
-    try {
-        picture.LoadFromBytes(GetParam().make());
-        ADD_FAILURE() << "a damaged file was accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("GIF: ", 0), 0u) << e.what();
-    }
-    EXPECT_EQ(picture.Width(), 5);
-    EXPECT_EQ(picture.Height(), 3);
-    EXPECT_TRUE(picture.Pixels() == before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Written, DamagedGif, ::testing::ValuesIn(GifDamageCases()), [](const auto& entry) {
-    std::string name = entry.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
-
 TEST_F(MadeByImageMagick, TruncatedGifRaisesAndKeepsThePreviousPicture)
 {
     const TBytes gif = Convert({QString::fromStdString(Save(DrawnPicture(40, 30, false), "whole.png"))}, "whole.gif");
@@ -372,3 +342,8 @@ TEST_F(MadeByImageMagick, TruncatedGifRaisesAndKeepsThePreviousPicture)
 }
 
 }  // namespace
+
+TDamagedFormat DamagedGifs()
+{
+    return {"gif", "GIF: ", [] { return GifOf(5, 3, kColours, {Frame(0, 0, 5, 3)}); }, GifDamagedFiles()};
+}

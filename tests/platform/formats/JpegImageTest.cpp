@@ -2,6 +2,7 @@
 // progressive and YCCK files made by ImageMagick, on JPEGs written here block by block (grey, RGB,
 // CMYK with and without Adobe's inversion), and on damaged files, which raise and keep the previous
 // picture.
+#include "DamagedFiles.h"
 #include "ReaderTestSupport.h"
 
 #include "platform/Exceptions.h"
@@ -183,7 +184,9 @@ TEST_P(JpegBlocks, EveryPixelHasItsBlocksColour)
     EXPECT_EQ(image.format(), c.format);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const QRgb want = c.expected[std::size_t((y / 8) * c.picture.columns + x / 8)];
+            const QRgb want =
+                c.expected[(static_cast<std::size_t>(y / 8) * static_cast<std::size_t>(c.picture.columns)) +
+                           static_cast<std::size_t>(x / 8)];
             const QRgb got = image.pixel(x, y);
             ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
                           std::abs(qBlue(got) - qBlue(want)),
@@ -247,14 +250,7 @@ std::size_t ScanData(const TBytes& file)
     return scan + 2 + ((std::size_t{file[scan + 2]} << 8) | file[scan + 3]);
 }
 
-struct TJpegDamage {
-    const char* name;  // the symptom
-    std::function<TBytes()> make;
-};
-
-void PrintTo(const TJpegDamage& c, std::ostream* out) { *out << c.name; }
-
-std::vector<TJpegDamage> JpegDamageCases()
+std::vector<TDamagedFile> JpegDamagedFiles()
 {
     const auto original = [] { return ReadFile(Corpus("testorig.jpg")); };
     return {
@@ -385,31 +381,15 @@ TEST(JpegScans, HundredScansStillShow)
     EXPECT_EQ(picture.Height(), 45);
 }
 
-class DamagedJpeg : public ::testing::TestWithParam<TJpegDamage> {};
-
-TEST_P(DamagedJpeg, RaisesAndKeepsThePreviousPicture)
-{
-    TJpegImage picture;
-    TJpegBlockPicture small;
-    small.blocks = {{90}};
-    picture.LoadFromBytes(DcOnlyJpeg(small));
-    const QImage before = picture.Pixels();
-
-    try {
-        picture.LoadFromBytes(GetParam().make());
-        ADD_FAILURE() << "a damaged file was accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("JPEG: ", 0), 0u) << e.what();
-    }
-    EXPECT_EQ(picture.Width(), 8);
-    EXPECT_EQ(picture.Height(), 8);
-    EXPECT_TRUE(picture.Pixels() == before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Written, DamagedJpeg, ::testing::ValuesIn(JpegDamageCases()), [](const auto& entry) {
-    std::string name = entry.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
-
 }  // namespace
+
+TDamagedFormat DamagedJpegs()
+{
+    return {"jpg", "JPEG: ",
+            [] {
+                TJpegBlockPicture small;
+                small.blocks = {{90}};
+                return DcOnlyJpeg(small);
+            },
+            JpegDamagedFiles()};
+}

@@ -1,6 +1,7 @@
 // The PNG reader against ImageMagick on PngSuite, on libpng's crashers, on small pictures written
 // here sample by sample (each colour type and depth, odd widths so that row padding shows), and on
 // damaged files, which must raise and leave the previous picture in place.
+#include "DamagedFiles.h"
 #include "ReaderTestSupport.h"
 
 #include "platform/Exceptions.h"
@@ -367,7 +368,7 @@ TEST_P(PngLayout, KeepsTheFilesLayoutAndEveryPixel)
         const uchar* row = rgba.constScanLine(y);
         for (int x = 0; x < c.recipe.width; ++x) {
             const TRgba want = c.expected(x, y);
-            const uchar* got = row + 4 * x;
+            const uchar* got = row + (std::ptrdiff_t{4} * x);
             ASSERT_EQ((std::vector<int>{got[0], got[1], got[2], got[3]}),
                       (std::vector<int>{want.r, want.g, want.b, want.a}))
                 << "pixel " << x << ", " << y;
@@ -403,14 +404,7 @@ void FixCrc(TBytes& file, std::size_t chunk)
         file[chunk + 8 + length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
 }
 
-struct TDamageCase {
-    const char* name;  // the symptom
-    std::function<TBytes()> make;
-};
-
-void PrintTo(const TDamageCase& c, std::ostream* out) { *out << c.name; }
-
-std::vector<TDamageCase> DamageCases()
+std::vector<TDamagedFile> PngDamagedFiles()
 {
     return {
         {"empty-file", [] { return TBytes{}; }},
@@ -477,7 +471,7 @@ std::vector<TDamageCase> DamageCases()
          }},
         {"too-little-image-data",
          [] {
-             TBytes raw(20 * (1 + 40 * 3), 0);  // 20 of the 30 rows
+             TBytes raw(std::size_t{20} * (1 + 40 * 3), 0);  // 20 of the 30 rows
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 2)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
@@ -493,43 +487,18 @@ std::vector<TDamageCase> DamageCases()
          }},
         {"bad-colour-type",
          [] {
-             TBytes raw(30 * 41, 0);
+             TBytes raw(std::size_t{30} * 41, 0);
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 5)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
         {"palette-without-plte",
          [] {
-             TBytes raw(30 * 41, 0);
+             TBytes raw(std::size_t{30} * 41, 0);
              return PngFile({PngChunk("IHDR", PngHeaderData(40, 30, 8, 3)), PngChunk("IDAT", ZlibCompressed(raw)),
                              PngChunk("IEND", {})});
          }},
     };
 }
-
-class DamagedPng : public ::testing::TestWithParam<TDamageCase> {};
-
-TEST_P(DamagedPng, RaisesAndKeepsThePreviousPicture)
-{
-    TPngImage picture;
-    picture.LoadFromBytes(PngOf({7, 5, 8, 0, [](int x, int y, int) { return Wave(x, y, 0, 255); }, {}}));
-    const QImage before = picture.Pixels();
-
-    try {
-        picture.LoadFromBytes(GetParam().make());
-        ADD_FAILURE() << "a damaged file was accepted";
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("PNG: ", 0), 0u) << e.what();
-    }
-    EXPECT_EQ(picture.Width(), 7);
-    EXPECT_EQ(picture.Height(), 5);
-    EXPECT_TRUE(picture.Pixels() == before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Written, DamagedPng, ::testing::ValuesIn(DamageCases()), [](const auto& entry) {
-    std::string name = entry.param.name;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
 
 // Faults in what the picture does not depend on are reported by libpng as warnings: no refusal.
 TEST(PngWarnings, DoNotStopTheDecode)
@@ -553,3 +522,12 @@ TEST(PngWarnings, DoNotStopTheDecode)
 }
 
 }  // namespace
+
+TDamagedFormat DamagedPngs()
+{
+    return {"png", "PNG: ",
+            [] {
+                return PngOf({7, 5, 8, 0, [](int x, int y, int) { return Wave(x, y, 0, 255); }, {}});
+            },
+            PngDamagedFiles()};
+}

@@ -1,0 +1,96 @@
+// TPictureCache: decoded pictures kept for showing again, each with the identity its file had when it
+// was read (FileSystem.h), so that a picture is used again only while its file is unchanged. Bounded
+// in bytes: the picture least recently shown goes first, and the one on show is never let go. It also
+// marks the files being decoded, so that a show can wait for a decode under way instead of starting a
+// second one. Safe to use from the window's thread and the read-ahead worker at once. It reads no
+// file itself: the reading is in PictureFile.h, the worker in ReadAhead.h.
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "store/CollectionRules.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+class TGraphic;
+
+struct TCachedPicture {
+    std::shared_ptr<const TGraphic> Graphic;  // pixels shared with every view that shows them
+    const TReaderRule* Reader = nullptr;      // the reader that took the file: the view's display follows it
+};
+
+class TPictureCache {
+public:
+    // 256 MiB. It holds the picture on show and both its neighbours at 2480 x 3508 in any layout the
+    // readers keep (three 32-bit pictures take 104 MB; grey or palette ones 8.7 MB each), and at
+    // 7016 x 9933 three grey or palette pictures (70 MB each). A picture larger than the whole budget
+    // (a 32-bit 7016 x 9933 one is 279 MB) is read anew at each show rather than kept. The bound is the
+    // same whatever the machine: it stays a small part of any desktop's memory, and no larger than what
+    // other viewers keep.
+    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{256} << 20;
+
+    explicit TPictureCache(std::size_t budgetBytes = kDefaultBudgetBytes);
+    ~TPictureCache();
+    TPictureCache(const TPictureCache&) = delete;
+    TPictureCache& operator=(const TPictureCache&) = delete;
+
+    // The picture kept for P if it was read from the file as it is now (identity equal in every field);
+    // a picture kept from another version of the file is let go. A found picture counts as shown.
+    std::optional<TCachedPicture> Find(const std::string& P, const TFileIdentity& identity);
+    // Whether a picture is kept for P at this identity; nothing counts as shown.
+    bool Holds(const std::string& P, const TFileIdentity& identity) const;
+    // Keeps picture for P, read from the file at identity, as the most recently used; older pictures
+    // are let go to stay within the budget. A picture that cannot fit beside the one on show is not kept.
+    void Keep(const std::string& P, const TFileIdentity& identity, TCachedPicture picture);
+    void Forget(const std::string& P);
+    // P is the picture on show now: it stays kept whatever else comes in.
+    void SetOnShow(const std::string& P);
+
+    // Decodes under way. BeginDecode is false when P is being decoded already.
+    bool BeginDecode(const std::string& P);
+    void EndDecode(const std::string& P);
+    // Returns once no decode of P is under way (at once when none is).
+    void WaitForDecode(const std::string& P);
+
+    // Counters, for tests and benchmarks: the decodes started through the cache's readers, the shows
+    // that waited for a decode under way, the shows waiting now, the pictures and bytes kept.
+    void CountDecode();
+    int Decodes() const;
+    int Shows() const;  // the shows asked for (SetOnShow)
+    int Waits() const;
+    int WaitingNow() const;
+    std::size_t Count() const;
+    std::size_t Bytes() const;
+    std::size_t BudgetBytes() const { return budgetBytes_; }
+
+private:
+    struct TEntry {
+        TFileIdentity Identity;
+        TCachedPicture Picture;
+        std::size_t Bytes = 0;
+        std::list<std::string>::iterator Use;  // its place in useOrder_
+    };
+
+    void EraseLocked(std::unordered_map<std::string, TEntry>::iterator entry);
+    bool MakeRoomLocked(std::size_t bytes);
+
+    const std::size_t budgetBytes_;
+    mutable std::mutex mutex_;
+    std::condition_variable decodeEnded_;
+    std::unordered_map<std::string, TEntry> entries_;
+    std::list<std::string> useOrder_;  // most recently used first
+    std::string onShow_;
+    std::set<std::string> decoding_;
+    std::size_t bytes_ = 0;
+    int decodes_ = 0;
+    int shows_ = 0;
+    int waits_ = 0;
+    int waitingNow_ = 0;
+};
