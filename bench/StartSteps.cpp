@@ -115,12 +115,12 @@ void _ZN12QApplicationC1ERiPPci(void* self, int& argc, char** argv, int flags)
 }
 
 // QIcon::addFile(const QString&, const QSize&, QIcon::Mode, QIcon::State)
-void _ZN5QIcon7addFileERK7QStringRK5QSizeNS_4ModeENS_5StateE(void* self, const void* name, const void* size,
-                                                             int mode, int state)
+void _ZN5QIcon7addFileERK7QStringRK5QSizeNS_4ModeENS_5StateE(void* self, const void* name, const void* size, int mode,
+                                                             int state)
 {
     const double t0 = NowMs();
-    Next<void (*)(void*, const void*, const void*, int, int)>("_ZN5QIcon7addFileERK7QStringRK5QSizeNS_4ModeENS_5StateE")(
-        self, name, size, mode, state);
+    Next<void (*)(void*, const void*, const void*, int, int)>(
+        "_ZN5QIcon7addFileERK7QStringRK5QSizeNS_4ModeENS_5StateE")(self, name, size, mode, state);
     Step("icon", t0);
 }
 
