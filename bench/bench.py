@@ -30,6 +30,13 @@ VIEWERS = ["frimble", "feh", "nsxiv"]
 CAPTION = "Frimble Colouring Pictures"
 CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
 
+# Restore and maximize at (b) in the reference run before decoded pictures were kept (bench/README.md),
+# in ms: the resize target is half of these.
+RESIZE_TODAY = {"png-grey": (66.2, 97.0), "png-palette": (54.0, 84.0), "gif": (129, 173), "jpeg": (68.7, 107),
+                "jpeg-grey": (47.4, 79.6)}
+START_LIMIT = {"a": 1.2, "b": 0.9}     # start -> visible, times feh's
+MEMORY_LIMIT = {"b": 1.1, "c": 0.7}    # peak resident size at start, times nsxiv's
+
 
 def log(message):
     print(f"bench: {message}", file=sys.stderr, flush=True)
@@ -77,6 +84,32 @@ class PictureSet:
         shutil.copy2(self.concealed[0], d / "Data" / "Splashscreen.rzz")
         shutil.copy2(self.concealed[1], d / "Data" / "Page.rzz")
         return d
+
+    def app_dir_many(self, frimble, scratch, count):
+        """A copy of the program whose Data folder holds count distinct files (each its own inode),
+        the two pages by turns in the order the program steps through them: the splash screen first,
+        then the directory's order."""
+        d = Path(tempfile.mkdtemp(prefix="app-", dir=scratch))
+        shutil.copy2(frimble, d / "frimble")
+        data = d / "Data"
+        data.mkdir()
+        (data / "Splashscreen.rzz").touch()
+        for i in range(1, count):
+            (data / f"Page{i:02d}.rzz").touch()
+        order = ["Splashscreen.rzz"] + [n for n in os.listdir(data) if n != "Splashscreen.rzz"]
+        for i, name in enumerate(order):
+            (data / name).write_bytes(self.concealed[i % 2].read_bytes())
+        return d
+
+    def plain_many(self, scratch, count):
+        """count distinct plain files, the two pages by turns, in the order to hand to feh and nsxiv."""
+        d = Path(tempfile.mkdtemp(prefix="plain-", dir=scratch))
+        files = []
+        for i in range(count):
+            f = d / f"{i:02d}{EXTENSIONS[self.fmt]}"
+            shutil.copyfile(self.plain[i % 2], f)
+            files.append(f)
+        return files
 
 
 # --- statistics -----------------------------------------------------------------------------------
@@ -214,6 +247,7 @@ class Bench:
         self.sets = [PictureSet(self.picture_root, s, f) for s in args.sizes for f in args.formats]
         self.runs = args.runs
         self.load = []
+        self.step_runs = None
 
     def quiet_ms(self, pset):
         return 3000 if pset.size == "c" else 1200
@@ -221,16 +255,17 @@ class Bench:
     def timeout_s(self, pset):
         return 120 if pset.size == "c" else 30
 
-    def viewer_cmd(self, name, pset, app_dir, panel_size):
+    def viewer_cmd(self, name, pset, app_dir, panel_size, plain=None):
         w, h = panel_size
+        plain = plain or pset.plain
         if name == "frimble":
             return [str(app_dir / "frimble")]
         if name == "feh":
-            return ["feh", "-g", f"{w}x{h}+0+0", "--scale-down"] + [str(p) for p in pset.plain]
-        return ["nsxiv", "-g", f"{w}x{h}+0+0", "-s", "d"] + [str(p) for p in pset.plain]
+            return ["feh", "-g", f"{w}x{h}+0+0", "--scale-down"] + [str(p) for p in plain]
+        return ["nsxiv", "-b", "-g", f"{w}x{h}+0+0", "-s", "d"] + [str(p) for p in plain]
 
-    def start_viewer(self, i, name, pset, app_dir):
-        return Viewer(name, self.displays[i], self.viewer_cmd(name, pset, app_dir, self.panel_size),
+    def start_viewer(self, i, name, pset, app_dir, plain=None):
+        return Viewer(name, self.displays[i], self.viewer_cmd(name, pset, app_dir, self.panel_size, plain),
                       self.logdir / f"{name}.log")
 
     def settle(self, display, region, pset, viewer=None):
@@ -326,14 +361,25 @@ class Bench:
 
     # --- 3. Next -> visible ---
 
+    def collection_size(self):
+        """Distinct files in the Next collection: learning's two steps, a first round of runs + 1
+        timed steps onto pictures not shown before, an even count so that the pages keep alternating
+        when the program and feh wrap around."""
+        count = self.runs + 4
+        return count + count % 2
+
     def next(self):
+        count = self.collection_size()
+        first = count - 3  # timed steps of the first round: pictures 3 .. count-1
+        second = self.runs + 1
         for pset in self.sets:
             log(f"next: {pset.label}")
-            app = pset.app_dir(self.bin / "frimble", self.scratch)
+            app = pset.app_dir_many(self.bin / "frimble", self.scratch, count)
+            plain = pset.plain_many(self.scratch, count)
             viewers, targets = [], []
             try:
                 for i, name in enumerate(VIEWERS):
-                    viewers.append(self.start_viewer(i, name, pset, app))
+                    viewers.append(self.start_viewer(i, name, pset, app, plain))
                 for i, (name, v) in enumerate(zip(VIEWERS, viewers)):
                     wid, g = v.window(self.timeout_s(pset))
                     self.settle(self.displays[i], self.region_of(name, g), pset, v)
@@ -344,17 +390,30 @@ class Bench:
                     elif name == "feh":
                         region, action = g, "key:space"
                     else:
-                        region, action = g, "key:n|p"  # nsxiv does not wrap around at the end
+                        # nsxiv does not wrap around: after the last picture it walks back.
+                        region, action = g, f"key:n*{count - 1},p"
                     targets.append(f"{self.displays[i]}/{region_text(region)}/{action}/{v.process.pid}")
-                out = run([self.xwatch, "cycle", "--samples", str(self.runs + 1), "--quiet", str(self.quiet_ms(pset)),
-                           "--timeout", str(self.timeout_s(pset))] + targets, self.displays[0], timeout=3600)
+                out = run([self.xwatch, "cycle", "--samples", str(first + second), "--memory-after", str(count - 1),
+                           "--quiet", str(self.quiet_ms(pset)), "--timeout", str(self.timeout_s(pset))] + targets,
+                          self.displays[0], timeout=7200)
             finally:
                 for v in viewers:
                     v.stop()
-            samples = {}
-            for line, name in zip(out.splitlines(), VIEWERS):
-                samples[name] = [float(t) for t in line.split(":")[1].split()][1:]
-            self.results.setdefault(pset.label, {})["next"] = samples
+                shutil.rmtree(app, ignore_errors=True)
+                shutil.rmtree(plain[0].parent, ignore_errors=True)
+            samples, later, stepped = {}, {}, {}
+            lines = out.splitlines()
+            times = [l for l in lines if l.startswith("target")]
+            memory = [l for l in lines if l.startswith("memory")]
+            for line, name in zip(times, VIEWERS):
+                t = [float(x) for x in line.split(":")[1].split()]
+                samples[name] = t[1:first]   # the first timed step warms up
+                later[name] = t[first + 1:]
+            for line, name in zip(memory, VIEWERS):
+                kb = line.split(":")[1].split()
+                stepped[name] = [int(k) / 1024.0 for k in kb] if len(kb) == 2 else None
+            res = self.results.setdefault(pset.label, {})
+            res["next"], res["next-later"], res["stepped"] = samples, later, stepped
 
     # --- 4. resize: restore and maximize, the program alone ---
 
@@ -401,6 +460,116 @@ class Bench:
             for line, pset in zip(out.splitlines(), sets):
                 self.results.setdefault(pset.label, {})[key] = json.loads(line)
 
+    # --- 6. start-up steps, in-process ---
+
+    def steps(self):
+        """The program's start on the sample collection, its steps timed from inside by a preloaded
+        library (bench/StartSteps.cpp), the visible picture from outside as in part 2. With
+        --baseline, that build of the program starts by turns with this one, on the same display."""
+        log("steps: the sample collection")
+        programs = [("this build", self.bin / "frimble")]
+        if self.args.baseline:
+            programs.append(("baseline", Path(self.args.baseline).resolve()))
+        self.step_runs = {}
+        for label, program in programs:
+            app = Path(tempfile.mkdtemp(prefix="app-", dir=self.scratch))
+            shutil.copy2(program, app / "frimble")
+            shutil.copytree(REPO / "data" / "Data", app / "Data")
+            region, h = self.final_content(0, "frimble", self.sets[0], app)
+            self.step_runs[label] = {"app": app, "region": region, "hash": h, "runs": []}
+        for r in range(self.runs + 1):
+            for label, program in programs:
+                self.step_start(label, r)
+        for label, _ in programs:
+            shutil.rmtree(self.step_runs[label]["app"], ignore_errors=True)
+
+    def step_start(self, label, r):
+        """One start of one build; the first round warms the caches and is not kept."""
+        s = self.step_runs[label]
+        app, region, h, runs = s["app"], s["region"], s["hash"], s["runs"]
+        pset = self.sets[0]
+        steps_log = self.scratch / f"steps-{r}.log"
+        steps_log.unlink(missing_ok=True)
+        cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
+               str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / "frimble.log"), "--",
+               "env", f"LD_PRELOAD={self.bin / 'libstartsteps.so'}", f"BENCH_STEPS_LOG={steps_log}",
+               str(app / "frimble")]
+        out = subprocess.run(cmd, env=env_for(self.displays[0]), capture_output=True, text=True)
+        m = re.search(r"visible_ms=(\S+) hwm_kb=(\S+)", out.stdout)
+        if out.returncode != 0 or not m:
+            log(f"steps: run {r} saw no final picture ({out.stdout.strip()} {out.stderr.strip()})")
+            return
+        if r > 0:
+            run_steps = self.parse_steps(steps_log.read_text())
+            run_steps["visible (ms from exec)"] = float(m.group(1))
+            run_steps["peak resident (MB)"] = int(m.group(2)) / 1024.0
+            runs.append(run_steps)
+
+    @staticmethod
+    def parse_steps(text):
+        """Each start-up step's time (ms from exec) or length, from the preloaded library's lines."""
+        lines = []
+        for line in text.splitlines():
+            f = line.split(maxsplit=4)
+            if len(f) >= 3:
+                lines.append((f[0], float(f[1]), int(f[2]), float(f[3]) if len(f) > 3 else 0.0,
+                              f[4] if len(f) > 4 else ""))
+        def first(name):
+            return next((l for l in lines if l[0] == name), None)
+        out = {}
+        main, qapp, show, exec_, resize = first("main"), first("qapplication"), first("show"), first("exec"), \
+            first("resize")
+        paint, flush = first("paint"), first("flush")
+        icons = [l for l in lines if l[0] == "icon"]
+        if main:
+            out["exec -> main"] = main[1]
+        if qapp:
+            out["QApplication"] = qapp[3]
+            out["  of which the platform plugin (dlopen)"] = sum(
+                l[3] for l in lines if l[0] == "dlopen" and "/platforms/" in l[4] and l[1] < qapp[1] + qapp[3])
+        if icons:
+            out["  window icon read (7 files)"] = sum(l[3] for l in icons)
+        if show and qapp:
+            out["QApplication -> show (icon, main window built)"] = show[1] - (qapp[1] + qapp[3])
+        if show:
+            out["showMaximized"] = show[3]
+        if exec_ and resize:
+            out["event loop -> maximized size"] = resize[1] - exec_[1]
+        if paint:
+            begin = first("begin")
+            out["first paint"] = paint[3]
+            out["  of which fontconfig"] = sum(l[3] for l in lines if l[0] == "fontconfig"
+                                               and paint[1] <= l[1] <= paint[1] + paint[3])
+            if begin:
+                out["  page faults in it (count)"] = float(paint[2] - begin[2])
+        if flush:
+            out["first flush ends (ms from exec)"] = flush[1] + flush[3]
+        loaded = [l for l in lines if l[0] == "dlopen" and l[4].startswith("/")]
+        out["libraries loaded at run time (count)"] = float(len(loaded))
+        out["  their dlopen time"] = sum(l[3] for l in loaded)
+        out["fontconfig, all calls"] = sum(l[3] for l in lines if l[0] == "fontconfig")
+        return out
+
+    def steps_table(self):
+        labels = list(self.step_runs)
+        n = len(self.step_runs[labels[0]]["runs"])
+        lines = [f"6. Start-up steps on the sample collection, in-process (times in ms; medians of {n} starts"
+                 + (", the builds by turns)" if len(labels) > 1 else ")"),
+                 f"{'step':48} " + " ".join(f"{l:>22}" for l in labels)]
+        names = []
+        for label in labels:
+            for r in self.step_runs[label]["runs"]:
+                for k in r:
+                    if k not in names:
+                        names.append(k)
+        for k in names:
+            cells = []
+            for label in labels:
+                values = [r[k] for r in self.step_runs[label]["runs"] if k in r]
+                cells.append(f"{summary(values, digits=0 if 'count' in k else None):>22}")
+            lines.append(f"{k:48} " + " ".join(cells))
+        return "\n".join(lines)
+
     # --- the table ---
 
     def table(self):
@@ -414,9 +583,12 @@ class Bench:
         add("Ratios are medians of the ratios of runs that alternated in this invocation.")
         add("")
 
-        add("1. Show, in-process (ShowPicture from the Next click to the end of its paint, on Xvfb)")
+        add("1. Show, in-process (from the Next click to the end of its paint, on Xvfb). A one-picture collection:")
+        add("   cold: the file is replaced by a fresh copy (a new inode) before each Next, so it is read and decoded;")
+        add("   warm: Next again with the file unchanged (what a kept decoded picture saves shows here).")
+        add("   read, reveal, decode, scale and paint are the cold show's steps.")
         hdr = f"{'picture':18} {'read':>14} {'reveal':>14} {'decode':>16} {'scale':>16} {'paint':>14} " \
-              f"{'show':>18} {'bare decode':>16} {'show/bare':>16}"
+              f"{'show cold':>18} {'show warm':>18} {'bare decode':>16} {'cold/bare':>16}"
         add(hdr)
         for p in self.sets:
             s = self.results.get(p.label, {}).get("show")
@@ -424,23 +596,31 @@ class Bench:
                 continue
             add(f"{p.label:18} {summary(s['read']):>14} {summary(s['reveal'], digits=3):>14} "
                 f"{summary(s['decode']):>16} {summary(s['scale']):>16} {summary(s['paint']):>14} "
-                f"{summary(s['show']):>18} {summary(s['bare']):>16} "
+                f"{summary(s['show']):>18} {summary(s.get('warm', [])):>18} {summary(s['bare']):>16} "
                 f"{summary(paired_ratios(s['show'], s['bare']), digits=2):>16}")
         add("")
 
         add("2. Outside the process, under Xvfb: time until the region holds its final picture (X damage + grabs)")
+        add(f"   Next: a collection of {self.collection_size()} distinct files, the two pages by turns. 'next' is the first round "
+            "(each step onto a picture not shown before);")
+        add("   'after 1st' is Next once every picture has been shown (the program and feh go round again, nsxiv walks back).")
+        add("   Start: the two-picture collection, the splash screen shown first.")
         add(f"{'picture':18} {'next frimble':>16} {'next feh':>16} {'next nsxiv':>16} {'fr/faster':>14}  "
+            f"{'after 1st frimble':>18} {'after 1st feh':>16} {'after 1st nsxiv':>16} {'fr/faster':>14}  "
             f"{'start frimble':>18} {'start feh':>16} {'start nsxiv':>16} {'fr/feh':>14}")
         for p in self.sets:
             r = self.results.get(p.label, {})
-            nx, st = r.get("next"), r.get("start")
+            st = r.get("start")
             cells = [f"{p.label:18}"]
-            if nx:
-                faster = [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]
-                cells += [f"{summary(nx['frimble']):>16}", f"{summary(nx['feh']):>16}", f"{summary(nx['nsxiv']):>16}",
-                          f"{summary(paired_ratios(nx['frimble'], faster), digits=2):>14}"]
-            else:
-                cells += [f"{'-':>16}"] * 3 + [f"{'-':>14}"]
+            for key in ("next", "next-later"):
+                nx = r.get(key)
+                if nx:
+                    faster = [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]
+                    cells += [f"{summary(nx['frimble']):>16}", f"{summary(nx['feh']):>16}",
+                              f"{summary(nx['nsxiv']):>16}",
+                              f"{summary(paired_ratios(nx['frimble'], faster), digits=2):>14}"]
+                else:
+                    cells += [f"{'-':>16}"] * 3 + [f"{'-':>14}"]
             if st:
                 cells += [f" {summary(st['frimble']):>18}", f"{summary(st['feh']):>16}", f"{summary(st['nsxiv']):>16}",
                           f"{summary(paired_ratios(st['frimble'], st['feh']), digits=2):>14}"]
@@ -455,16 +635,29 @@ class Bench:
                 add(f"{p.label:18} {summary(r['restore']):>16} {summary(r['maximize']):>16}")
         add("")
 
-        add("4. Peak resident memory (VmHWM) once the start picture is visible, MB")
-        add(f"{'picture':18} {'frimble':>10} {'feh':>10} {'nsxiv':>10} {'pixels':>10} {'fr/nsxiv':>10}")
+        add("4. Resident memory, MB. At start: the peak (VmHWM) once the start picture is visible, median of the runs.")
+        add(f"   After stepping: VmRSS / VmHWM once every picture of the Next collection has been shown once (one run).")
+        add(f"{'picture':18} {'frimble':>10} {'feh':>10} {'nsxiv':>10} {'pixels':>10} {'fr/nsxiv':>10}  "
+            f"{'stepped frimble':>16} {'stepped feh':>14} {'stepped nsxiv':>14} {'rss fr/nsxiv':>12}")
+        def pair(m):
+            return f"{m[0]:.1f}/{m[1]:.1f}" if m else "-"
         for p in self.sets:
-            r = self.results.get(p.label, {}).get("memory")
-            if not r:
+            res = self.results.get(p.label, {})
+            r, stepped = res.get("memory"), res.get("stepped") or {}
+            if not r and not stepped:
                 continue
             w, h = SIZES[p.size]
             pixels = w * h * CHANNELS[p.fmt] / 2**20
-            fr, fe, ns = (median(r[v]) for v in VIEWERS)
-            add(f"{p.label:18} {fr:10.1f} {fe:10.1f} {ns:10.1f} {pixels:10.1f} {fr / ns:10.2f}")
+            cells = [f"{p.label:18}"]
+            if r:
+                fr, fe, ns = (median(r[v]) for v in VIEWERS)
+                cells.append(f"{fr:10.1f} {fe:10.1f} {ns:10.1f} {pixels:10.1f} {fr / ns:10.2f}")
+            else:
+                cells.append(" ".join([f"{'-':>10}"] * 3) + f" {pixels:10.1f} {'-':>10}")
+            fr_s, ns_s = stepped.get("frimble"), stepped.get("nsxiv")
+            ratio = f"{fr_s[0] / ns_s[0]:.2f}" if fr_s and ns_s else "-"
+            cells.append(f" {pair(fr_s):>16} {pair(stepped.get('feh')):>14} {pair(ns_s):>14} {ratio:>12}")
+            add(" ".join(cells))
         add("")
 
         for key, queue in (("print", "PDF queue"), ("print-raster", "driverless IPP raster queue")):
@@ -477,7 +670,11 @@ class Bench:
                         f"{summary(r['total']):>18}")
             add("")
 
-        add("Targets")
+        if self.step_runs:
+            add(self.steps_table())
+            add("")
+
+        add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in bench/README.md)")
         for line in self.targets():
             add("  " + line)
         add("")
@@ -488,21 +685,38 @@ class Bench:
         out = []
         def verdict(ok):
             return "met" if ok else "MISSED"
+        def faster_ratio(nx):
+            return median(paired_ratios(nx["frimble"], [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]))
         for p in self.sets:
             r = self.results.get(p.label, {})
-            nx, st, mem, pr = r.get("next"), r.get("start"), r.get("memory"), r.get("print")
-            if nx and p.size in ("a", "b"):
-                ratio = median(paired_ratios(nx["frimble"], [min(a, b) for a, b in zip(nx["feh"], nx["nsxiv"])]))
-                out.append(f"{p.label}: next <= 0.5 x faster of feh, nsxiv: {ratio:.2f} {verdict(ratio <= 0.5)}")
-            if st:
+            for key, what in (("next", "first round"), ("next-later", "after the first round")):
+                nx = r.get(key)
+                if nx:
+                    ratio = faster_ratio(nx)
+                    out.append(f"{p.label}: Next ({what}) <= 0.5 x the faster of feh and nsxiv: {ratio:.2f} "
+                               f"{verdict(ratio <= 0.5)}")
+            rs = r.get("resize")
+            if rs and p.size == "b" and p.fmt in RESIZE_TODAY:
+                for i, part in enumerate(("restore", "maximize")):
+                    today = RESIZE_TODAY[p.fmt][i]
+                    ratio = median(rs[part]) / today
+                    out.append(f"{p.label}: {part} <= 0.5 x today's {today:g} ms: {median(rs[part]):.1f} ms, "
+                               f"{ratio:.2f} {verdict(ratio <= 0.5)}")
+            st = r.get("start")
+            if st and p.size in START_LIMIT:
+                limit = START_LIMIT[p.size]
                 ratio = median(paired_ratios(st["frimble"], st["feh"]))
-                out.append(f"{p.label}: start <= 1.0 x feh: {ratio:.2f} {verdict(ratio <= 1.0)}")
-            if nx and p.size == "c":
-                ratio = median(paired_ratios(nx["frimble"], nx["feh"]))
-                out.append(f"{p.label}: visible after Next <= 0.5 x feh: {ratio:.2f} {verdict(ratio <= 0.5)}")
-            if mem and p.size in ("b", "c"):
+                out.append(f"{p.label}: start -> visible <= {limit} x feh: {ratio:.2f} {verdict(ratio <= limit)}")
+            mem = r.get("memory")
+            if mem and p.size in MEMORY_LIMIT:
+                limit = MEMORY_LIMIT[p.size]
                 ratio = median(mem["frimble"]) / median(mem["nsxiv"])
-                out.append(f"{p.label}: peak RSS <= nsxiv: {ratio:.2f} {verdict(ratio <= 1.0)}")
+                out.append(f"{p.label}: peak RSS at start <= {limit} x nsxiv: {ratio:.2f} {verdict(ratio <= limit)}")
+            stepped = r.get("stepped") or {}
+            if stepped.get("frimble") and stepped.get("nsxiv"):
+                ratio = stepped["frimble"][0] / stepped["nsxiv"][0]
+                out.append(f"{p.label}: RSS after stepping through every picture <= nsxiv: {ratio:.2f} "
+                           f"{verdict(ratio <= 1.0)}")
             for key, queue in (("print", "PDF queue"), ("print-raster", "IPP raster queue")):
                 pr = r.get(key)
                 if pr and p.size == "b":
@@ -537,8 +751,9 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--sizes", default="a,b,c")
     parser.add_argument("--formats", default=",".join(FORMATS))
-    parser.add_argument("--parts", default="show,start,next,resize,print")
+    parser.add_argument("--parts", default="show,start,next,resize,print,steps")
     parser.add_argument("--json", help="also write the raw results here")
+    parser.add_argument("--baseline", help="steps: another build's frimble, started by turns with this one")
     args = parser.parse_args()
     args.sizes = args.sizes.split(",")
     args.formats = args.formats.split(",")
@@ -551,7 +766,7 @@ def main():
         for p in bench.sets:
             p.make(draw)
         bench.discover()
-        for part in ["show", "start", "next", "resize", "print"]:
+        for part in ["show", "start", "next", "resize", "print", "steps"]:
             if part in parts:
                 log(f"part: {part}")
                 getattr(bench, "print_" if part == "print" else part)()

@@ -1,15 +1,18 @@
 // bench_show: the program's way from a click on Next to the painted picture, timed in-process on a
 // real X server, against the bare decode of the same bytes by the library called directly. The main
 // window is the program's own TForm1 on a data folder that holds the one picture, so that Next shows
-// that picture again and reads it anew each time, as the program does. The steps are timed apart by
-// calling the same functions the program calls, one after another:
+// that picture again. Before each cold show the file is replaced by a fresh copy (a new inode, new
+// times), so the program must read and decode it as it would a changed file; the warm show follows
+// with the file left as it is, so whatever the program keeps of a picture it has shown can serve it.
+// The steps are timed apart by calling the same functions the program calls, one after another:
 //
 //   read    ReadWholeFile                 reveal  ToggleConcealment on the bytes in memory
 //   decode  the readers in the program's order (PNG, GIF, JPEG) into the picture holder
 //   load    btnNextClick: ShowPicture, that is all of the above plus the fitting
 //   scale   the view's first paint after a new picture less a paint from its kept rendering
 //   paint   a paint of the view from its kept rendering, through to the X server
-//   show    btnNextClick through to the end of the paint that shows the picture
+//   show    btnNextClick through to the end of the paint that shows the picture (cold)
+//   warm    the same, at once again, with the file unchanged
 //
 // usage: bench_show [--runs N] [--warmup N] FILE.rzz...   (prints one JSON line a file)
 #include "BareDecode.h"
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -100,6 +104,14 @@ void MeasureFile(const std::string& path, int runs, int warmup)
     SettleWindow(form);
     QWidget& view = *form.Image2.Widget();
 
+    // Fresh copies are made here and renamed over the picture: the same file system, a new inode.
+    QTemporaryDir spare;
+    const std::filesystem::path sparePath = spare.path().toStdString() + "/fresh.rzz";
+    const auto replaceByFreshCopy = [&] {
+        std::filesystem::copy_file(path, sparePath, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(sparePath, picturePath);
+    };
+
     TSeries series;
     TBareResult bare;
     TPicture scratch;
@@ -123,6 +135,7 @@ void MeasureFile(const std::string& path, int runs, int warmup)
                 DecodeAsTheProgramDoes(bytes, scratch);
                 const double s3 = NowMs();
                 scratch.Clear();
+                replaceByFreshCopy();
                 // The program's own path: Next, then the paint it asked for.
                 const double t0 = NowMs();
                 form.btnNextClick(nullptr);
@@ -133,7 +146,14 @@ void MeasureFile(const std::string& path, int runs, int warmup)
                 view.repaint();
                 RoundTrip();
                 const double t3 = NowMs();
+                QApplication::processEvents();
+                const double w0 = NowMs();
+                form.btnNextClick(nullptr);
+                view.repaint();
+                RoundTrip();
+                const double w1 = NowMs();
                 if (keep) {
+                    series["warm"].push_back(w1 - w0);
                     series["read"].push_back(s1 - s0);
                     series["reveal"].push_back(s2 - s1);
                     series["decode"].push_back(s3 - s2);

@@ -14,13 +14,15 @@
 //       starts COMMAND and prints "visible_ms=T hwm_kb=K": the time from the start to the moment the
 //       region holds HASH, and the child's peak resident memory (VmHWM) MS milliseconds later; then
 //       ends the child
-//   xwatch cycle [--samples N] [--pause MS] [--quiet MS] [--timeout S] TARGET...
+//   xwatch cycle [--samples N] [--pause MS] [--quiet MS] [--timeout S] [--memory-after K] TARGET...
 //       each TARGET is DISPLAY/X,Y,W,H/ACTION[/PID], with ACTION one of key:KEYSYM (key:A|B
-//       presses A and B by turns), click:X,Y or maximize:WINDOW (toggles the window's maximized
-//       state). First learns the two contents each target alternates between (act, let the screen
-//       and the viewer PID settle, twice), then takes N samples of "act, wait for the expected
-//       content", round robin over the targets. Prints one line a target:
-//       "target I: MS MS ..."
+//       presses A and B by turns, key:A*N,B presses A N times and B after that), click:X,Y or
+//       maximize:WINDOW (toggles the window's maximized state). First learns the two contents each
+//       target alternates between (act, let the screen and the viewer PID settle, twice), then takes
+//       N samples of "act, wait for the expected content", round robin over the targets. Prints one
+//       line a target: "target I: MS MS ..."
+//       --memory-after K: once K actions (learning's two included) are done, lets the viewer settle
+//       and keeps its VmRSS and VmHWM; prints "memory I: RSS_KB HWM_KB" after each target's line
 //
 // Times are milliseconds on the monotonic clock. XWATCH_TRACE=1 in the environment reports each grab.
 #include <X11/Xlib.h>
@@ -317,6 +319,7 @@ struct TOptions {
     double pauseMs = 150;
     pid_t pid = 0;
     int samples = 9;
+    int memoryAfter = 0;
     std::string log = "/dev/null";
     std::vector<std::string> rest;
 };
@@ -346,6 +349,8 @@ TOptions ParseOptions(int argc, char** argv, int first)
             o.pauseMs = std::atof(value().c_str());
         else if (a == "--samples")
             o.samples = std::atoi(value().c_str());
+        else if (a == "--memory-after")
+            o.memoryAfter = std::atoi(value().c_str());
         else if (a == "--pid")
             o.pid = static_cast<pid_t>(std::atol(value().c_str()));
         else if (a == "--log")
@@ -357,6 +362,21 @@ TOptions ParseOptions(int argc, char** argv, int first)
             o.rest.push_back(a);
     }
     return o;
+}
+
+// "RSS HWM" in kB from the process's status, or "-" when it has gone.
+std::string ResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    long rss = -1, hwm = -1;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::atol(line.c_str() + 6);
+        else if (line.rfind("VmHWM:", 0) == 0)
+            hwm = std::atol(line.c_str() + 6);
+    }
+    return rss < 0 ? std::string("-") : std::to_string(rss) + " " + std::to_string(hwm);
 }
 
 long PeakResidentKb(pid_t pid)
@@ -410,6 +430,12 @@ int Start(const TOptions& o)
             dup2(out, 1);
             dup2(out, 2);
         }
+        // For a library preloaded into the child that times its steps from here.
+        char now[32];
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        std::snprintf(now, sizeof now, "%lld", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        setenv("BENCH_EXEC_NS", now, 1);
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -435,6 +461,7 @@ struct TTarget {
     int next = 0;   // which state the next action leads to
     pid_t pid = 0;  // the viewer, whose quiet also counts while learning
     std::vector<double> times;
+    std::string memory = "-";  // the viewer's VmRSS and VmHWM in kB after --memory-after actions
 
     int acts = 0;
 
@@ -442,9 +469,16 @@ struct TTarget {
     {
         if (action.rfind("key:", 0) == 0) {
             // "key:A|B" presses A and B by turns (a viewer that does not wrap around goes back).
+            // "key:A*N,B" presses A for the first N actions and B after them (a viewer that does not
+            // wrap around walks back through what it has shown).
             const std::string keys = action.substr(4);
+            const auto star = keys.find('*');
             const auto bar = keys.find('|');
-            if (bar == std::string::npos)
+            if (star != std::string::npos) {
+                const int count = std::atoi(keys.c_str() + star + 1);
+                const auto comma = keys.find(',', star);
+                screen->Key(acts < count ? keys.substr(0, star) : keys.substr(comma + 1));
+            } else if (bar == std::string::npos)
                 screen->Key(keys);
             else
                 screen->Key(acts % 2 == 0 ? keys.substr(0, bar) : keys.substr(bar + 1));
@@ -512,6 +546,11 @@ int Cycle(const TOptions& o)
                 Die("target " + std::to_string(i) + ": the expected content never came");
             t.times.push_back(seen - t0);
             t.next ^= 1;
+            // The two actions of learning come first.
+            if (o.memoryAfter > 0 && t.pid > 0 && 2 + s + 1 == o.memoryAfter) {
+                t.screen->Settle(o.quietMs, o.timeoutS * 1e3, t.pid);
+                t.memory = ResidentKb(t.pid);
+            }
             // Lets what follows the picture (a button's own repaint) finish outside the sample.
             t.screen->Settle(o.pauseMs, o.timeoutS * 1e3);
         }
@@ -521,6 +560,8 @@ int Cycle(const TOptions& o)
         for (double t : targets[i].times)
             std::printf(" %.2f", t);
         std::printf("\n");
+        if (o.memoryAfter > 0)
+            std::printf("memory %zu: %s\n", i, targets[i].memory.c_str());
     }
     return 0;
 }
