@@ -5,17 +5,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
-#include <QPixmap>
 #include <QMessageBox>
 #include <QWidget>
 
-#include <fontconfig/fontconfig.h>
-
 #include <cassert>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -31,31 +25,9 @@ void ShowErrorBox(const std::string& title, const std::string& message)
 }  // namespace
 
 struct TApplication::State {
-    State(int& argc, char** argv) : fonts([] { FcInit(); }), qt(argc, argv) {}
-    // Fontconfig reads its configuration and font cache on this thread while Qt starts; the first
-    // text the window draws would otherwise wait for it inside the first paint. Fontconfig is safe
-    // to initialise from any thread, and Qt uses the same default configuration.
-    std::jthread fonts;
+    State(int& argc, char** argv) : qt(argc, argv) {}
     QApplication qt;
     ExceptionReporter reporter = &ShowErrorBox;
-    // The window icon's images, read on iconReader while the main form is built (Qt's reader loads
-    // its format plugins and decodes seven sizes, all before the window can be made); Run() hands
-    // them to Qt before the form's window is made. Declared after what the reader uses, so that it
-    // is joined first.
-    std::vector<QImage> iconImages;
-    std::jthread iconReader;
-
-    void TakeIcon()
-    {
-        if (!iconReader.joinable())
-            return;
-        iconReader.join();
-        QIcon icon;
-        for (const QImage& image : iconImages)
-            icon.addPixmap(QPixmap::fromImage(image));
-        iconImages.clear();
-        QApplication::setWindowIcon(icon);
-    }
 };
 
 TApplication::TApplication(int& argc, char** argv) : state_(std::make_unique<State>(argc, argv))
@@ -83,22 +55,14 @@ void TApplication::SetDesktopFileName(const std::string& name)
 
 void TApplication::SetIcon(const std::vector<std::string>& resourceNames)
 {
-    state_->TakeIcon();  // a second call replaces the first
-    state_->iconReader = std::jthread([this, resourceNames] {
-        for (const std::string& name : resourceNames) {
-            QImageReader reader(QString::fromStdString(name), "png");
-            QImage image = reader.read();
-            if (!image.isNull())
-                state_->iconImages.push_back(std::move(image));
-        }
-    });
+    QIcon icon;
+    for (const std::string& name : resourceNames)
+        icon.addFile(QString::fromStdString(name));
+    QApplication::setWindowIcon(icon);
 }
 
 int TApplication::Run(TForm& mainForm)
 {
-    if (state_->fonts.joinable())
-        state_->fonts.join();
-    state_->TakeIcon();
     mainForm.Show();
     return QApplication::exec();
 }

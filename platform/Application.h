@@ -28,8 +28,7 @@ public:
     // before the first window is created.
     void SetDesktopFileName(const std::string& name);
 
-    // The program's icon, from PNG resources of several sizes (":/assets/icon-16.png" ...). They are
-    // read in the background; the icon is Qt's from Run() on, before the main form is shown.
+    // The program's icon, from PNG resources of several sizes (":/assets/icon-16.png" ...).
     void SetIcon(const std::vector<std::string>& resourceNames);
 
     // Shows the main form in its window state and runs the message loop until it closes.
