@@ -6,6 +6,7 @@
 #include "platform/Graphic.h"
 
 #include "ErrorRecorder.h"
+#include "Eventually.h"
 #include "PictureFixtures.h"
 
 #include <QTest>
@@ -20,18 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Polls cond until it holds, for at most ten seconds (a stuck rig fails the test instead of hanging).
-bool Eventually(const std::function<bool()>& cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::vector<std::string> Messages(const ErrorRecorder& errors)
 {

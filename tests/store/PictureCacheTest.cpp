@@ -2,6 +2,7 @@
 // every show is the file as it is then (or the error a fresh read raises); failures are never kept;
 // the budget holds, least recently shown out first; the read-ahead worker fills the cache without
 // ever changing a view, and a show waits for its decode under way instead of decoding twice.
+#include "Eventually.h"
 #include "PictureFixtures.h"
 #include "TestFiles.h"
 
@@ -282,18 +283,6 @@ TEST_F(PictureCacheTest, ReadAheadKeepsThePictureAndNeverTouchesAView)
     EXPECT_EQ(Show(Q, view, &store), (Outcome{"PNG", 11, 7, false, ""}));
     EXPECT_EQ(Show(P, view, &store), (Outcome{"GIF", 30, 20, true, ""}));
     EXPECT_EQ(store.Cache().Decodes(), 2);
-}
-
-// Polls cond until it holds, for at most ten seconds (a stuck rig fails the test instead of hanging).
-bool Eventually(const std::function<bool()>& cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 TEST_F(PictureCacheTest, AShowWaitsForTheDecodeUnderWayAndTheFileIsDecodedOnce)
