@@ -8,6 +8,7 @@
 #include "PictureFixtures.h"
 #include "PrivateCups.h"
 #include "PwgRaster.h"
+#include "SheetChecks.h"
 
 #include "platform/Picture.h"
 #include "platform/Printer.h"
@@ -20,9 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -57,20 +56,6 @@ struct SheetCase {
 };
 
 void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
-
-// The sheet's printable area in points, from the ImageableArea CUPS wrote into the queue's PPD:
-// left, bottom, right, top.
-std::vector<double> ImageableArea(const std::string& ppd, const std::string& size)
-{
-    std::ifstream in(ppd);
-    const std::regex line("^\\*ImageableArea " + size + "[/:][^\"]*\"([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)\"");
-    for (std::string text; std::getline(in, text);) {
-        std::smatch m;
-        if (std::regex_search(text, m, line))
-            return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
-    }
-    return {};
-}
 
 class PrintsOnAHomePrinter : public ::testing::TestWithParam<SheetCase> {
 protected:
@@ -124,39 +109,8 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
     EXPECT_EQ(std::min(widthPt, heightPt), c.sheetWidthPt) << "the sheet is " << widthPt << " x " << heightPt << " pt";
     EXPECT_EQ(std::max(widthPt, heightPt), c.sheetHeightPt) << "the sheet is " << widthPt << " x " << heightPt << " pt";
 
-    const std::optional<TRect> dark = DarkBounds(sheet);
-    ASSERT_TRUE(dark.has_value()) << "the sheet is blank";
-    // Nothing on the sheet's edges: the picture is not cut off.
-    EXPECT_GT(dark->Left, 0);
-    EXPECT_GT(dark->Top, 0);
-    EXPECT_LT(dark->Right, sheet.Width);
-    EXPECT_LT(dark->Bottom, sheet.Height);
-
-    // Inside the printable area and filling at least 85 % of it on its limiting side. The area is
-    // given for the portrait sheet; a sheet rendered landscape has it turned.
-    const std::vector<double> area = ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", c.ppdSize);
-    ASSERT_EQ(area.size(), 4U) << "no ImageableArea for " << c.ppdSize;
-    const double scale = dpi / 72.0;
-    const bool turned = sheet.Width > sheet.Height;
-    const double marginX = (turned ? area[1] : area[0]) * scale;
-    const double marginY = (turned ? area[0] : area[1]) * scale;
-    const double printableW = (turned ? area[3] - area[1] : area[2] - area[0]) * scale;
-    const double printableH = (turned ? area[2] - area[0] : area[3] - area[1]) * scale;
-    EXPECT_GE(dark->Left, marginX - 1);
-    EXPECT_GE(dark->Top, marginY - 1);
-    EXPECT_LE(dark->Right, marginX + printableW + 1);
-    EXPECT_LE(dark->Bottom, marginY + printableH + 1);
-    const double fill = std::max(dark->Width() / printableW, dark->Height() / printableH);
-    EXPECT_GE(fill, 0.85) << "the picture fills " << fill << " of the printable area";
-
-    // In its orientation: the picture's long side along the sheet's long side, with its proportions.
-    const bool sheetTall = sheet.Height > sheet.Width;
-    EXPECT_EQ(dark->Height() > dark->Width(), sheetTall) << "the picture lies across the sheet";
-    const double pictureRatio =
-        double(std::max(c.pictureWidth, c.pictureHeight)) / std::min(c.pictureWidth, c.pictureHeight);
-    const double printedRatio =
-        double(std::max(dark->Width(), dark->Height())) / std::min(dark->Width(), dark->Height());
-    EXPECT_NEAR(printedRatio, pictureRatio, 0.03 * pictureRatio);
+    ExpectWholePictureOnSheet(sheet, dpi, ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", c.ppdSize),
+                              c.pictureWidth, c.pictureHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,57 @@
+#include "SheetChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <regex>
+
+std::vector<double> ImageableArea(const std::string& ppd, const std::string& size)
+{
+    std::ifstream in(ppd);
+    const std::regex line("^\\*ImageableArea " + size + "[/:][^\"]*\"([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+)\"");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_search(text, m, line))
+            return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    }
+    return {};
+}
+
+void ExpectWholePictureOnSheet(const TRaster& sheet, double dpi, const std::vector<double>& area, int pictureWidth,
+                               int pictureHeight)
+{
+    const std::optional<TRect> dark = DarkBounds(sheet);
+    ASSERT_TRUE(dark.has_value()) << "the sheet is blank";
+    // Nothing on the sheet's edges: the picture is not cut off.
+    EXPECT_GT(dark->Left, 0);
+    EXPECT_GT(dark->Top, 0);
+    EXPECT_LT(dark->Right, sheet.Width);
+    EXPECT_LT(dark->Bottom, sheet.Height);
+
+    // The PPD gives the area on the portrait sheet in points, from its bottom left corner; a sheet
+    // rendered landscape has it turned.
+    ASSERT_EQ(area.size(), 4U) << "no printable area";
+    const double scale = dpi / 72.0;
+    const bool turned = sheet.Width > sheet.Height;
+    const double portraitHeightPt = std::max(sheet.Width, sheet.Height) / scale;
+    const double marginX = (turned ? area[1] : area[0]) * scale;
+    const double marginY = (turned ? area[0] : portraitHeightPt - area[3]) * scale;
+    const double printableW = (turned ? area[3] - area[1] : area[2] - area[0]) * scale;
+    const double printableH = (turned ? area[2] - area[0] : area[3] - area[1]) * scale;
+    EXPECT_GE(dark->Left, marginX - 1);
+    EXPECT_GE(dark->Top, marginY - 1);
+    EXPECT_LE(dark->Right, marginX + printableW + 1);
+    EXPECT_LE(dark->Bottom, marginY + printableH + 1);
+    const double fill = std::max(dark->Width() / printableW, dark->Height() / printableH);
+    EXPECT_GE(fill, 0.85) << "the picture fills " << fill << " of the printable area";
+
+    // In its orientation: the picture's long side along the sheet's long side, with its proportions.
+    const bool sheetTall = sheet.Height > sheet.Width;
+    EXPECT_EQ(dark->Height() > dark->Width(), sheetTall) << "the picture lies across the sheet";
+    const double pictureRatio = double(std::max(pictureWidth, pictureHeight)) / std::min(pictureWidth, pictureHeight);
+    const double printedRatio =
+        double(std::max(dark->Width(), dark->Height())) / std::min(dark->Width(), dark->Height());
+    EXPECT_NEAR(printedRatio, pictureRatio, 0.03 * pictureRatio);
+}
