@@ -343,6 +343,24 @@ click_control() {
   xdotool mousemove $((WIN_X + $1 + $3 / 2)) $((WIN_Y + $2 + $4 / 2)) click 1
 }
 
+# Prints the ids of the program APP_PID's visible windows whose name matches the regular expression.
+program_windows() {
+  # --all: by default xdotool matches windows that meet any one of the conditions.
+  xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
+}
+
+# Gives window WID the keyboard and presses KEY, as a user would (XTEST, not a sent event).
+press_in() {
+  local wid=$1 key=$2 deadline=$((SECONDS + 10))
+  # A window just mapped may not be managed yet: ask again until the window manager gives it focus.
+  until [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; do
+    ((SECONDS <= deadline)) || fatal "window $wid never took the keyboard"
+    xdotool windowactivate "$wid" 2>/dev/null || true
+    sleep 0.05
+  done
+  xdotool key "$key"
+}
+
 # Clicks the control at client L T W H (WHAT names it in the messages) and checks that the program
 # APP_PID then ends within 20 s with status 0. Returns 1, with a screenshot kept, when it still runs.
 click_to_exit() {

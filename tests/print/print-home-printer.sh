@@ -42,8 +42,6 @@ main_window_layout
 wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 60 ||
   fatal "the Print button never painted"
 
-program_windows() { xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true; }
-
 # Clicks Print and waits up to SECS for a window named NAME (a regular expression) other than the
 # main window; sets FOUND, empty when none came.
 click_print_and_wait_for() {
@@ -55,16 +53,6 @@ click_print_and_wait_for() {
     FOUND=$(program_windows "$name" | grep -vx "$WID" | head -n1 || true)
     sleep 0.05
   done
-}
-
-press_in() {
-  local wid=$1 key=$2 deadline=$((SECONDS + 10))
-  until [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; do
-    ((SECONDS <= deadline)) || fatal "window $wid never took the keyboard"
-    xdotool windowactivate "$wid" 2>/dev/null || true
-    sleep 0.05
-  done
-  xdotool key "$key"
 }
 
 documents() { find "$cups_dir/ipp/$queue" -type f | wc -l; }

@@ -51,12 +51,6 @@ fi
 
 # --- helpers -----------------------------------------------------------------------------------------
 
-# Prints the ids of the program's visible windows whose name matches the regular expression.
-program_windows() {
-  # --all: by default xdotool matches windows that meet any one of the conditions.
-  xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
-}
-
 # Clicks Print and waits up to 20 s for the print dialog; sets DIALOG.
 open_print_dialog() {
   local deadline=$((SECONDS + 20))
@@ -68,18 +62,6 @@ open_print_dialog() {
     ((SECONDS <= deadline)) || return 1
     sleep 0.05
   done
-}
-
-# Gives window WID the keyboard and presses KEY, as a user would (XTEST, not a sent event).
-press_in() {
-  local wid=$1 key=$2 deadline=$((SECONDS + 10))
-  # A window just mapped may not be managed yet: ask again until the window manager gives it focus.
-  until [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; do
-    ((SECONDS <= deadline)) || fatal "window $wid never took the keyboard"
-    xdotool windowactivate "$wid" 2>/dev/null || true
-    sleep 0.05
-  done
-  xdotool key "$key"
 }
 
 # Waits up to SECS until window WID has gone.
