@@ -4,12 +4,19 @@
 #include "platform/QtConversions.h"
 #include "platform/FormWidget.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -26,6 +33,37 @@ void AlignClientChildren(QWidget& parent)
     }
 }
 
+// Qt's xcb backing store (6.4) takes a fresh shared-memory segment whenever the window grows, and
+// when it shrinks to half its size or less: so every maximize and every restore paints into pages the
+// process has never touched. Faulting them in one at a time, as the first paint writes them, costs far
+// more than the paint (about 30 ms for a 1920 x 1061 window on a virtual machine); asking the kernel
+// for all of them in one call before the paint costs a tenth of that. The backing store is sized here,
+// as its first paint would size it, so that its pixels exist to be asked for. Where the kernel lacks
+// the call (before Linux 5.14) nothing happens and the paint faults the pages in as before.
+void PrepareBackingStore(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    if (store == nullptr || !window.isVisible() || window.size().isEmpty())
+        return;
+    if (store->size() != window.size())
+        store->resize(window.size());
+    QPaintDevice* device = store->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return;
+    // With a scale of Qt's own the paint device is a second image over the platform's pixels, made
+    // afresh at the next paint: one of another size is left as it is.
+    const auto& pixels = *static_cast<const QImage*>(device);
+    const QSize expected = window.size() * window.devicePixelRatio();
+    if (pixels.size() != expected || pixels.sizeInBytes() <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(pixels.constBits()) & ~(page - 1);
+    const auto end =
+        reinterpret_cast<std::uintptr_t>(pixels.constBits()) + static_cast<std::uintptr_t>(pixels.sizeInBytes());
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the page that holds the first pixel
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 TFormWidget::TFormWidget(TForm& form) : form_(form) {}
@@ -37,6 +75,8 @@ void TFormWidget::resizeEvent(QResizeEvent* event)
     // Before the first show Qt delivers pending size events; the form is not on screen yet then.
     if (shownOnce_)
         ReportClientSize();
+    // The repaint for the new size follows this event at once.
+    PrepareBackingStore(*this);
 }
 
 // When the window manager maximizes the window as it maps it, Qt (6.4) can take in the new size while it

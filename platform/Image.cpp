@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,13 @@ public:
 
     void PictureChanged()
     {
-        shrunk_ = QImage();
+        // The picture read again (a resize reads it anew) keeps its pixels, and with them its renderings.
+        const TGraphic* graphic = image_.Picture().Graphic();
+        const qint64 from = graphic != nullptr ? graphic->Pixels().cacheKey() : 0;
+        if (shrunk_.from != from)
+            shrunk_ = {};
+        if (spare_.from != from)
+            spare_ = {};
         // A stretched picture without alpha covers every pixel of the control, so Qt need not paint
         // what lies beneath it first.
         setAttribute(Qt::WA_OpaquePaintEvent, CoversOpaquely());
@@ -33,10 +40,15 @@ public:
 
     // The double-size drawing, decoded the first time a screen needs it. A resource that does not
     // decode leaves the picture itself in use.
+    // An empty name lets the drawing go with its picture: renderings made from it are dropped with
+    // that picture, those of a picture read again are kept (PictureChanged).
     void LoadDoubleSize(const std::string& resource)
     {
         doubleSizeResource_ = resource;
-        shrunk_ = QImage();
+        if (!resource.empty()) {
+            shrunk_ = {};
+            spare_ = {};
+        }
         update();
     }
 
@@ -62,20 +74,20 @@ protected:
                 painter.drawImage(0, 0, *pixels);
                 return;
             }
-            if (shrunk_.size() != size() || shrunkFrom_ != pixels->cacheKey())
+            if (!shrunk_.Fits(*pixels, size(), ratio))
                 Rerender(*pixels, size(), ratio);
-            if (!shrunk_.isNull()) {
-                painter.drawImage(0, 0, shrunk_);
+            if (!shrunk_.pixels.isNull()) {
+                painter.drawImage(0, 0, shrunk_.pixels);
                 return;
             }
         } else {
             // Rendered at the control's size in device pixels and painted 1:1, so that neither the
             // picture's lines nor the shrink's work are doubled by the screen's scaling.
             const QSize device = DeviceSize(size(), ratio);
-            if (shrunk_.size() != device || shrunk_.devicePixelRatio() != ratio || shrunkFrom_ != pixels->cacheKey())
+            if (!shrunk_.Fits(*pixels, device, ratio))
                 Rerender(*pixels, device, ratio);
-            if (!shrunk_.isNull()) {
-                painter.drawImage(QPointF(0, 0), shrunk_);
+            if (!shrunk_.pixels.isNull()) {
+                painter.drawImage(QPointF(0, 0), shrunk_.pixels);
                 return;
             }
         }
@@ -124,10 +136,17 @@ private:
 
     void Rerender(const QImage& pixels, QSize device, qreal ratio)
     {
-        shrunk_ = Shrink(pixels, device);
-        if (!shrunk_.isNull() && ratio != 1.0)
-            shrunk_.setDevicePixelRatio(ratio);
-        shrunkFrom_ = pixels.cacheKey();
+        // A window restored or maximized goes back to the size it had before.
+        if (spare_.Fits(pixels, device, ratio)) {
+            std::swap(shrunk_, spare_);
+            return;
+        }
+        if (!shrunk_.pixels.isNull() && shrunk_.from == pixels.cacheKey())
+            spare_ = std::move(shrunk_);
+        shrunk_.pixels = Shrink(pixels, device);
+        if (!shrunk_.pixels.isNull() && ratio != 1.0)
+            shrunk_.pixels.setDevicePixelRatio(ratio);
+        shrunk_.from = pixels.cacheKey();
     }
 
     bool CoversOpaquely() const
@@ -136,10 +155,21 @@ private:
         return image_.Stretch() && graphic != nullptr && !graphic->Empty() && !graphic->Pixels().hasAlphaChannel();
     }
 
+    // The picture shrunk to one device size; null where the picture is enlarged, or nothing is made.
+    struct TRendering {
+        QImage pixels;
+        qint64 from = 0;  // which picture's pixels it was made from
+
+        bool Fits(const QImage& source, QSize device, qreal ratio) const
+        {
+            return from == source.cacheKey() && pixels.size() == device && pixels.devicePixelRatio() == ratio;
+        }
+    };
+
     TImage& image_;
     std::string doubleSizeResource_;  // to decode when first needed; empty once tried
-    QImage shrunk_;          // the picture shrunk to the control's device size, kept until that or the picture changes
-    qint64 shrunkFrom_ = 0;  // which pixels shrunk_ was made from
+    TRendering shrunk_;               // at the control's device size, kept until that or the picture changes
+    TRendering spare_;  // at the size before, while the picture stays: a maximize and a restore swap the two
 };
 
 TImageWidget& WidgetOf(const TControl& control) { return *static_cast<TImageWidget*>(control.Widget()); }

@@ -184,6 +184,58 @@ TEST(StretchedSmaller, FlatAreasKeepTheirColourAndTheEdgeBlends)
 
 namespace {
 
+// One step of a control's life: the picture it is given (or the one it holds, read again), then its size.
+struct TStep {
+    const char* picture;  // "rings", "inverse": loaded anew; "again": the picture held, assigned again
+    int width, height;
+};
+
+QImage Inverse(const QImage& picture)
+{
+    QImage inverse = picture.copy();
+    inverse.invertPixels();
+    return inverse;
+}
+
+}  // namespace
+
+// A window maximized and restored by turns gives its picture controls the same two sizes by turns,
+// and reads the picture on show again at each: whichever rendering is kept for a size, each size
+// shows the average of the picture held at that moment, never a rendering made from one held before.
+// The large size enlarges, which makes no rendering of its own.
+TEST(StretchedSmaller, SizesByTurnsShowThePictureHeldNow)
+{
+    const QImage rings = Grey(601, 507);
+    const std::vector<TStep> steps = {
+        {"rings", 97, 83},   {"again", 200, 150}, {"again", 97, 83},   {"again", 200, 150}, {"inverse", 97, 83},
+        {"again", 200, 150}, {"rings", 97, 83},   {"again", 700, 600}, {"again", 97, 83},   {"inverse", 700, 600},
+        {"again", 97, 83},   {"again", 200, 150}, {"rings", 200, 150}, {"again", 97, 83},
+    };
+    TTestForm form;
+    form.SetColor(clWhite);
+    TImage image(&form);
+    image.SetStretch(true);
+    form.SetWindowState(TWindowState::wsNormal);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const TStep& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + step.picture + " at " + std::to_string(step.width) + "x" +
+                     std::to_string(step.height));
+        if (std::string(step.picture) == "again")
+            image.Picture().Assign(*image.Picture().Graphic());
+        else
+            image.Picture().LoadFromBytes(Png(std::string(step.picture) == "rings" ? rings : Inverse(rings)), "png");
+        image.SetBounds(0, 0, step.width, step.height);
+        const QImage shown = image.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(step.width, step.height));
+        if (step.width < rings.width())
+            EXPECT_LE(LargestDifferenceFromAverage(image.Picture().Graphic()->Pixels(), shown), 2);
+    }
+}
+
+namespace {
+
 // The control as a screen of ratio device pixels per pixel shows it: rendered into an image of that
 // ratio, as the window's backing store on such a screen is.
 QImage RenderAtRatio(const TImage& image, double ratio)
