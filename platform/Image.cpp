@@ -28,9 +28,9 @@ public:
         // The picture read again (a resize reads it anew) keeps its pixels, and with them its renderings.
         const TGraphic* graphic = image_.Picture().Graphic();
         const qint64 from = graphic != nullptr ? graphic->Pixels().cacheKey() : 0;
-        if (shrunk_.from != from)
+        if (shrunk_.From != from)
             shrunk_ = {};
-        if (spare_.from != from)
+        if (spare_.From != from)
             spare_ = {};
         // A stretched picture without alpha covers every pixel of the control, so Qt need not paint
         // what lies beneath it first.
@@ -76,8 +76,8 @@ protected:
             }
             if (!shrunk_.Fits(*pixels, size(), ratio))
                 Rerender(*pixels, size(), ratio);
-            if (!shrunk_.pixels.isNull()) {
-                painter.drawImage(0, 0, shrunk_.pixels);
+            if (!shrunk_.Pixels.isNull()) {
+                painter.drawImage(0, 0, shrunk_.Pixels);
                 return;
             }
         } else {
@@ -86,8 +86,8 @@ protected:
             const QSize device = DeviceSize(size(), ratio);
             if (!shrunk_.Fits(*pixels, device, ratio))
                 Rerender(*pixels, device, ratio);
-            if (!shrunk_.pixels.isNull()) {
-                painter.drawImage(QPointF(0, 0), shrunk_.pixels);
+            if (!shrunk_.Pixels.isNull()) {
+                painter.drawImage(QPointF(0, 0), shrunk_.Pixels);
                 return;
             }
         }
@@ -141,12 +141,12 @@ private:
             std::swap(shrunk_, spare_);
             return;
         }
-        if (!shrunk_.pixels.isNull() && shrunk_.from == pixels.cacheKey())
+        if (!shrunk_.Pixels.isNull() && shrunk_.From == pixels.cacheKey())
             spare_ = std::move(shrunk_);
-        shrunk_.pixels = Shrink(pixels, device);
-        if (!shrunk_.pixels.isNull() && ratio != 1.0)
-            shrunk_.pixels.setDevicePixelRatio(ratio);
-        shrunk_.from = pixels.cacheKey();
+        shrunk_.Pixels = Shrink(pixels, device);
+        if (!shrunk_.Pixels.isNull() && ratio != 1.0)
+            shrunk_.Pixels.setDevicePixelRatio(ratio);
+        shrunk_.From = pixels.cacheKey();
     }
 
     bool CoversOpaquely() const
@@ -157,12 +157,12 @@ private:
 
     // The picture shrunk to one device size; null where the picture is enlarged, or nothing is made.
     struct TRendering {
-        QImage pixels;
-        qint64 from = 0;  // which picture's pixels it was made from
+        QImage Pixels;
+        qint64 From = 0;  // which picture's pixels it was made from
 
         bool Fits(const QImage& source, QSize device, qreal ratio) const
         {
-            return from == source.cacheKey() && pixels.size() == device && pixels.devicePixelRatio() == ratio;
+            return From == source.cacheKey() && Pixels.size() == device && Pixels.devicePixelRatio() == ratio;
         }
     };
 
