@@ -1,8 +1,7 @@
-// What a picture takes once decoded, learnt from its file's header alone, without decoding any pixel:
-// the layout each reader keeps (grey and palette one byte a pixel, RGB three, RGB with alpha four,
-// rows padded as Qt pads them). It sits beside the readers, which choose those layouts; a change of
-// layout in a reader is a change here too. It decides nothing about the file: a reader may still
-// refuse it.
+// What a picture takes once decoded, learnt from its file's header without decoding a pixel, in the
+// layouts the readers beside it keep (grey and palette one byte a pixel, RGB three, with alpha four,
+// rows padded as Qt pads them): a change of layout in a reader is a change here too. It decides
+// nothing about the file itself; a reader may still refuse it.
 #pragma once
 
 #include <cstdint>
