@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +50,25 @@ TEST(DecodedSizeTest, IsWhatTheReaderKeepsForEveryPictureOfTheCorpus)
     }
     EXPECT_GT(decoded, 150) << "the corpus is missing";
     EXPECT_LT(mayBeGrey, 5) << "colour JPEGs of one scan are the exception, not the rule";
+}
+
+// Every cut of a file: the header is read within the bytes there are (the sanitizer builds see any
+// read beyond them), and a cut file is never reckoned larger than the whole one.
+TEST(DecodedSizeTest, ACutFileIsReadWithinItsBytes)
+{
+    for (const char* name : {"png/pngsuite/ftbrn2c08.png", "gif/offset-frame.gif", "gif/transparent.gif",
+                             "jpeg/testorig.jpg", "jpeg/testimgint.jpg"}) {
+        const Bytes whole = ReadFile(std::string(FRIMBLE_SOURCE_DIR) + "/tests/corpus/" + name);
+        const std::optional<std::uint64_t> full = DecodedPictureBytes(whole);
+        ASSERT_TRUE(full.has_value()) << name;
+        for (std::size_t length = 0; length < std::min<std::size_t>(whole.size(), 4096); ++length) {
+            const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            const std::optional<std::uint64_t> size = DecodedPictureBytes(cut);
+            if (size.has_value()) {
+                EXPECT_LE(*size, *full) << name << " cut to " << length;
+            }
+        }
+    }
 }
 
 TEST(DecodedSizeTest, NoSizeForWhatNoReaderTakes)
