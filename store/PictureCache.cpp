@@ -44,6 +44,15 @@ void TPictureCache::Keep(const std::string& P, const TFileIdentity& identity, TC
     bytes_ += bytes;
 }
 
+bool TPictureCache::CouldKeep(const std::string& P, std::size_t bytes) const
+{
+    const std::lock_guard lock(mutex_);
+    std::size_t onShowBytes = 0;
+    if (const auto onShow = entries_.find(onShow_); onShow != entries_.end() && onShow_ != P)
+        onShowBytes = onShow->second.Bytes;
+    return bytes <= budgetBytes_ && onShowBytes <= budgetBytes_ - bytes;
+}
+
 void TPictureCache::Forget(const std::string& P)
 {
     const std::lock_guard lock(mutex_);

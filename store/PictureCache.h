@@ -49,6 +49,9 @@ public:
     // Keeps picture for P, read from the file at identity, as the most recently used; older pictures
     // are let go to stay within the budget. A picture that cannot fit beside the one on show is not kept.
     void Keep(const std::string& P, const TFileIdentity& identity, TCachedPicture picture);
+    // Whether Keep would keep a picture of that many bytes for P now: it fits in the budget beside the
+    // picture on show (every other kept picture can be let go for it).
+    bool CouldKeep(const std::string& P, std::size_t bytes) const;
     void Forget(const std::string& P);
     // P is the picture on show now: it stays kept whatever else comes in.
     void SetOnShow(const std::string& P);

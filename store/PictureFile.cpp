@@ -3,11 +3,13 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Picture.h"
+#include "platform/formats/DecodedSize.h"
 #include "store/Concealment.h"
 #include "store/PictureCache.h"
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,14 +92,26 @@ void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
         return;
     if (beforeRead)
         beforeRead(P);
+    // Read and revealed as a show reads it; a file that fails here fails its show too.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(P);
+    } catch (const EInOutError&) {
+        return;
+    }
+    if (bytes.size() < kConcealedMinimumSize)
+        return;
+    ToggleConcealment(bytes);
+    // A picture that could not be kept beside the one on show would be decoded for nothing, and for a
+    // while would take its memory twice over: its show decodes it instead.
+    if (const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes);
+        size &&
+        (*size > std::numeric_limits<std::size_t>::max() || !cache.CouldKeep(P, static_cast<std::size_t>(*size))))
+        return;
     cache.CountDecode();
     TPicture picture;
-    const TReaderRule* reader = nullptr;
-    try {
-        reader = ReadConcealedPicture(P, picture);
-    } catch (const std::exception&) {
-        return;  // too short: its show raises the error
-    }
+    const TReaderRule* reader = DecodeRevealedPicture(bytes, picture);
+    bytes = {};
     if (reader != nullptr && MayKeep(P, identity, clock))
         cache.Keep(P, identity, Kept(picture, reader));
 }

@@ -29,7 +29,8 @@ const TReaderRule* DecodeRevealedPicture(const std::vector<std::uint8_t>& bytes,
 const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache);
 
 // Reads and decodes P into cache alone, ahead of its show. Nothing is kept when the file cannot be
-// shown or changed while it was read; no error escapes (the show raises it, if any). beforeRead, when
+// shown or changed while it was read; no error escapes (the show raises it, if any). A picture whose
+// header says it cannot be kept beside the one on show is read but not decoded (its show decodes it). beforeRead, when
 // set, runs once the file's identity is taken and before its bytes are read (a test seam).
 void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
                                const std::function<void(const std::string&)>& beforeRead = {});

@@ -274,6 +274,57 @@ TEST_F(PictureCacheTest, ThePictureOnShowStaysWhenANeighbourIsReadAhead)
     EXPECT_EQ(one.Cache().Decodes(), decodes) << "the picture on show was let go";
 }
 
+struct NeighbourCase {
+    const char* title;
+    const char* format;  // of the neighbour
+    int width, height;
+    bool fits;  // the budget holds the picture on show and the neighbour, or one byte less
+};
+
+void PrintTo(const NeighbourCase& c, std::ostream* out) { *out << c.title; }
+
+class NeighbourBeside : public PictureCacheTest, public ::testing::WithParamInterface<NeighbourCase> {};
+
+// The budget is the picture on show and the neighbour exactly, or one byte short of it: the size learnt
+// from the neighbour's header must be the one the reader keeps, or one of the cases fails.
+TEST_P(NeighbourBeside, IsReadAheadOnlyWhenItCanBeKeptAndShowsEitherWay)
+{
+    const NeighbourCase& c = GetParam();
+    const std::string S = folder.Path() + "s.rzz";
+    WriteFile(S, Concealed(MakePicture(c.width, c.height, c.format)));
+    WaitUntilSettled(folder.Path());
+    TPictureStore probe;
+    ASSERT_EQ(Show(Q, view, &probe).width, 11);
+    const std::size_t onShow = probe.Cache().Bytes();
+    ASSERT_EQ(Show(S, view, &probe).width, c.width);
+    const std::size_t neighbour = probe.Cache().Bytes() - onShow;
+
+    TPictureStore budget(onShow + neighbour - (c.fits ? 0 : 1));
+    ASSERT_EQ(Show(Q, view, &budget).width, 11);
+    ASSERT_EQ(budget.Cache().Decodes(), 1);
+    budget.ReadAhead().Request({S});
+    budget.ReadAhead().WaitUntilIdle();
+    EXPECT_EQ(budget.Cache().Decodes(), c.fits ? 2 : 1) << "read ahead or not, wrongly";
+    EXPECT_EQ(budget.Cache().Count(), c.fits ? 2u : 1u);
+    EXPECT_EQ(view.Picture().Width(), 11) << "the read-ahead changed the view";
+
+    const Outcome shown = Show(S, view, &budget);
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    EXPECT_EQ(budget.Cache().Decodes(), 2) << "the neighbour was decoded twice, or not at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, NeighbourBeside,
+                         ::testing::Values(NeighbourCase{"PngFits", "png", 41, 23, true},
+                                           NeighbourCase{"PngDoesNotFit", "png", 41, 23, false},
+                                           NeighbourCase{"GifFits", "gif", 37, 29, true},
+                                           NeighbourCase{"GifDoesNotFit", "gif", 37, 29, false},
+                                           NeighbourCase{"JpegFits", "jpg", 45, 17, true},
+                                           NeighbourCase{"JpegDoesNotFit", "jpg", 45, 17, false}),
+                         [](const ::testing::TestParamInfo<NeighbourCase>& row) {
+                             return std::string(row.param.title);
+                         });
+
 TEST_F(PictureCacheTest, ReadAheadKeepsThePictureAndNeverTouchesAView)
 {
     store.ReadAhead().Request({P, Q});
