@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    LeaveOutAHopelessSessionBusLaunch();
+
     // The first picture is read and decoded on the store's worker while Qt and the window start; the
     // window's first show then finds it kept, or waits for the decode to end.
     TPictureStore store;
@@ -15,8 +17,13 @@ int main(int argc, char** argv)
 
     TApplication application(argc, argv);
     application.SetDesktopFileName("frimble-colouring-pictures");
-    application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png", ":/assets/icon-48.png",
-                         ":/assets/icon-64.png", ":/assets/icon-128.png", ":/assets/icon-256.png"});
     TForm1 Form1(store);
+    // Reading the icon's seven sizes (and the image plugins Qt asks about them) would come before the
+    // window's first frame; the window manager takes the icon as well a moment later.
+    Form1.AfterFirstFrame([&application] {
+        application.SetIcon({":/assets/icon-16.png", ":/assets/icon-24.png", ":/assets/icon-32.png",
+                             ":/assets/icon-48.png", ":/assets/icon-64.png", ":/assets/icon-128.png",
+                             ":/assets/icon-256.png"});
+    });
     return application.Run(Form1);
 }

@@ -8,8 +8,13 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdlib>
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -22,7 +27,48 @@ void ShowErrorBox(const std::string& title, const std::string& message)
     box.exec();
 }
 
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any thread starts
+    return value != nullptr ? value : "";
+}
+
+TSessionBusPlaces SessionBusPlacesOfThisProcess()
+{
+    TSessionBusPlaces places{Environment("DBUS_SESSION_BUS_ADDRESS"), Environment("XDG_RUNTIME_DIR"), {"/usr/bin"}};
+    std::istringstream path(Environment("PATH"));
+    for (std::string folder; std::getline(path, folder, ':');)
+        places.launcherFolders.push_back(folder.empty() ? "." : folder);
+    return places;
+}
+
 }  // namespace
+
+// Qt's accessibility bridge asks libdbus for the session bus while the window is shown. With none
+// named and no socket in the runtime folder, libdbus autolaunches one: it forks the whole process and
+// tries to run dbus-launch from each folder of PATH. Where there is no dbus-launch to run, that fork can
+// only fail, and it costs the start about 25 ms on a virtual machine (the page tables copied, then the
+// parent's pages faulted back as it writes them, in the first paint). Such a process names an address
+// of no transport instead, which libdbus turns down at once: the bridge then stays off, as it would
+// have after the failed launch, since accessibility needs the session bus.
+void LeaveOutAHopelessSessionBusLaunch()
+{
+    if (!SessionBusWithinReach(SessionBusPlacesOfThisProcess()))
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // NOLINT(concurrency-mt-unsafe): no thread runs yet
+}
+
+bool SessionBusWithinReach(const TSessionBusPlaces& places)
+{
+    if (!places.address.empty())
+        return true;
+    struct stat info {};
+    if (!places.runtimeDir.empty() && stat((places.runtimeDir + "/bus").c_str(), &info) == 0)
+        return true;
+    for (const std::string& folder : places.launcherFolders)
+        if (access((folder + "/dbus-launch").c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
 
 struct TApplication::State {
     State(int& argc, char** argv) : qt(argc, argv) {}

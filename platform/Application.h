@@ -56,3 +56,19 @@ private:
 
 // The application object of this process; it must have been created.
 TApplication& Application();
+
+// Where libdbus looks for the session bus of this process when it has none named: the address in
+// DBUS_SESSION_BUS_ADDRESS, the socket "bus" in XDG_RUNTIME_DIR, and else a dbus-launch program to
+// autolaunch one, first in its own folder and then in each folder of PATH.
+struct TSessionBusPlaces {
+    std::string address;     // DBUS_SESSION_BUS_ADDRESS, empty when unset
+    std::string runtimeDir;  // XDG_RUNTIME_DIR, empty when unset
+    std::vector<std::string> launcherFolders;
+};
+
+// Whether libdbus could find a session bus, or try to launch one, from those places.
+bool SessionBusWithinReach(const TSessionBusPlaces& places);
+
+// Where this process has no session bus and none can be launched, tells libdbus so, that it does not
+// fork the process to try. Called first in main, before any thread starts (it sets the environment).
+void LeaveOutAHopelessSessionBusLaunch();

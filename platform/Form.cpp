@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -65,6 +66,29 @@ void PrepareBackingStore(QWidget& window)
 }
 
 }  // namespace
+
+// Sees the first paint of a form once its shown size is reported. Qt paints a window either as it
+// handles an expose of its native window or as the widget handles an update request; an action posted
+// when either event comes in runs after that event's paint and flush are over.
+class TFirstFrameWatch : public QObject {
+public:
+    explicit TFirstFrameWatch(TForm& form) : QObject(form.Widget()), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) && form_.sizeReported_ &&
+            !posted_) {
+            posted_ = true;
+            QTimer::singleShot(0, this, [this] { form_.FirstFrameOut(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm& form_;
+    bool posted_ = false;
+};
 
 TFormWidget::TFormWidget(TForm& form) : form_(form) {}
 
@@ -209,6 +233,39 @@ void TForm::Show()
         window.showMaximized();
     else
         window.show();
+    if (!afterFirstFrame_.empty())
+        WatchForFirstFrame();
+}
+
+void TForm::AfterFirstFrame(std::function<void()> action)
+{
+    if (firstFrameOut_) {
+        QTimer::singleShot(0, Widget(), std::move(action));
+        return;
+    }
+    afterFirstFrame_.push_back(std::move(action));
+    if (Widget()->isVisible())
+        WatchForFirstFrame();
+}
+
+void TForm::WatchForFirstFrame()
+{
+    if (watching_)
+        return;
+    watching_ = true;
+    auto* watch = new TFirstFrameWatch(*this);  // owned by the form's widget
+    Widget()->installEventFilter(watch);
+    if (QWindow* window = Widget()->windowHandle())
+        window->installEventFilter(watch);
+}
+
+void TForm::FirstFrameOut()
+{
+    firstFrameOut_ = true;
+    std::vector<std::function<void()>> actions;
+    actions.swap(afterFirstFrame_);
+    for (const std::function<void()>& action : actions)
+        Application().Dispatch(action);
 }
 
 void TForm::Close() { Widget()->close(); }
@@ -221,6 +278,7 @@ void TForm::DoCreate()
 
 void TForm::ClientResized()
 {
+    sizeReported_ = true;
     if (OnResize)
         Application().Dispatch([this] { OnResize(this); });
 }
