@@ -38,7 +38,7 @@ TSessionBusPlaces SessionBusPlacesOfThisProcess()
     TSessionBusPlaces places{Environment("DBUS_SESSION_BUS_ADDRESS"), Environment("XDG_RUNTIME_DIR"), {"/usr/bin"}};
     std::istringstream path(Environment("PATH"));
     for (std::string folder; std::getline(path, folder, ':');)
-        places.launcherFolders.push_back(folder.empty() ? "." : folder);
+        places.LauncherFolders.push_back(folder.empty() ? "." : folder);
     return places;
 }
 
@@ -59,12 +59,12 @@ void LeaveOutAHopelessSessionBusLaunch()
 
 bool SessionBusWithinReach(const TSessionBusPlaces& places)
 {
-    if (!places.address.empty())
+    if (!places.Address.empty())
         return true;
     struct stat info {};
-    if (!places.runtimeDir.empty() && stat((places.runtimeDir + "/bus").c_str(), &info) == 0)
+    if (!places.RuntimeDir.empty() && stat((places.RuntimeDir + "/bus").c_str(), &info) == 0)
         return true;
-    for (const std::string& folder : places.launcherFolders)
+    for (const std::string& folder : places.LauncherFolders)
         if (access((folder + "/dbus-launch").c_str(), X_OK) == 0)
             return true;
     return false;

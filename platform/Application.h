@@ -61,9 +61,9 @@ TApplication& Application();
 // DBUS_SESSION_BUS_ADDRESS, the socket "bus" in XDG_RUNTIME_DIR, and else a dbus-launch program to
 // autolaunch one, first in its own folder and then in each folder of PATH.
 struct TSessionBusPlaces {
-    std::string address;     // DBUS_SESSION_BUS_ADDRESS, empty when unset
-    std::string runtimeDir;  // XDG_RUNTIME_DIR, empty when unset
-    std::vector<std::string> launcherFolders;
+    std::string Address;     // DBUS_SESSION_BUS_ADDRESS, empty when unset
+    std::string RuntimeDir;  // XDG_RUNTIME_DIR, empty when unset
+    std::vector<std::string> LauncherFolders;
 };
 
 // Whether libdbus could find a session bus, or try to launch one, from those places.
