@@ -530,7 +530,7 @@ class Bench:
         if icons:
             out["  window icon read (7 files)"] = sum(l[3] for l in icons)
         if show and qapp:
-            out["QApplication -> show (icon, main window built)"] = show[1] - (qapp[1] + qapp[3])
+            out["QApplication -> show (main window built; the icon too where it comes first)"] = show[1] - (qapp[1] + qapp[3])
         if show:
             out["showMaximized"] = show[3]
         if exec_ and resize:
