@@ -36,14 +36,16 @@ net_name=$(xprop -id "$wid" _NET_WM_NAME)
   fail "its title is: $net_name"
 
 # The window's icon carries the sizes the program ships, for the task bar and the window list (Qt
-# leaves the 256 x 256 one out of the X property). It is set once the first frame is on screen.
+# leaves the 256 x 256 one out of the X property). It is set once the first frame is on screen; until
+# then openbox puts its own 48 x 48 default icon on a window that has none.
+expected_icon_sizes="16 x 16 24 x 24 32 x 32 48 x 48 64 x 64 128 x 128"
 icon_sizes=""
 for _ in $(seq 100); do
   icon_sizes=$(xprop -id "$wid" -notype _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9 x\n' | xargs)
-  [ -n "$icon_sizes" ] && break
+  [ "$icon_sizes" = "$expected_icon_sizes" ] && break
   sleep 0.1
 done
-[ "$icon_sizes" = "16 x 16 24 x 24 32 x 32 48 x 48 64 x 64 128 x 128" ] &&
+[ "$icon_sizes" = "$expected_icon_sizes" ] &&
   pass "its icon has the sizes 16 to 128" || fail "its icon's sizes are: ${icon_sizes:-none}"
 
 # Maximized: the window manager says so, and the frame covers the work area exactly.
