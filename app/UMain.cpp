@@ -52,8 +52,8 @@ TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
       ownStore_(store == nullptr ? std::make_unique<TPictureStore>() : nullptr),
       store_(store == nullptr ? ownStore_.get() : store)
 {
-    SetClientSize(640, 571);
-    SetMinimumSize(640, 480);
+    SetOuterSize(640, 571);
+    SetMinimumOuterSize(640, 480);
     SetCenteredOnScreen(true);
     SetWindowState(TWindowState::wsMaximized);
     SetScrollBarsVisible(false);

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/QtConversions.h"
 #include "platform/FormWidget.h"
+#include "platform/FrameExtents.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -20,10 +21,6 @@
 #include <cstdint>
 
 namespace {
-
-// How long a form shown maximized waits for the window manager's new size before it reports the size
-// it has: without a window manager (or with one that ignores maximize) no new size ever comes.
-constexpr int kMaximizeWaitMs = 1000;
 
 void AlignClientChildren(QWidget& parent)
 {
@@ -72,17 +69,23 @@ void PrepareBackingStore(QWidget& window)
 
 }  // namespace
 
-// Sees the first paint of a form once its shown size is reported. Qt paints a window either as it
-// handles an expose of its native window or as the widget handles an update request; an action posted
-// when either event comes in runs after that event's paint and flush are over.
-class TFirstFrameWatch : public QObject {
+// Watches a shown form's native window. At the window's first expose, before Qt paints it, the form
+// is laid out for the size the window has then: the window manager's maximized size where it
+// maximizes as it maps (as GNOME Shell, KWin and openbox do), the design size where nobody maximizes
+// it. So the first frame on screen is always the layout for the window's real size, with nothing to
+// wait for. An action posted when the first expose or update request comes in runs after that
+// event's paint and flush are over: the form's first frame is out then.
+class TFormWindowWatch : public QObject {
 public:
-    explicit TFirstFrameWatch(TForm& form) : QObject(form.Widget()), form_(form) {}
+    TFormWindowWatch(TFormWidget& widget, TForm& form) : QObject(&widget), widget_(widget), form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) && form_.sizeReported_ &&
+        if (event->type() == QEvent::Expose && !widget_.exposedOnce_ && widget_.windowHandle() != nullptr &&
+            widget_.windowHandle()->isExposed())
+            widget_.FirstExposed();
+        if ((event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) && widget_.exposedOnce_ &&
             !posted_) {
             posted_ = true;
             QTimer::singleShot(0, this, [this] { form_.FirstFrameOut(); });
@@ -91,6 +94,7 @@ protected:
     }
 
 private:
+    TFormWidget& widget_;
     TForm& form_;
     bool posted_ = false;
 };
@@ -101,8 +105,9 @@ void TFormWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     AlignClientChildren(*this);
-    // Before the first show Qt delivers pending size events; the form is not on screen yet then.
-    if (shownOnce_)
+    // Sizes before the first expose (Qt's pending size events before the show, a compositor's first
+    // configure) are laid out for at that expose.
+    if (exposedOnce_)
         ReportClientSize();
     // The repaint for the new size follows this event at once.
     PrepareBackingStore(*this);
@@ -114,17 +119,12 @@ void TFormWidget::resizeEvent(QResizeEvent* event)
 void TFormWidget::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (shownOnce_)
+    if (exposedOnce_)
         ReportClientSize();
 }
 
 void TFormWidget::ReportClientSize()
 {
-    // Moves and sizes on the way to the maximized size (the frame going on, the first placement) would
-    // lay out and read everything once more for a size the window is about to leave.
-    if (awaitingMaximize_ && size() == sizeAtShow_)
-        return;
-    awaitingMaximize_ = false;
     if (size() == reportedSize_)
         return;
     AlignClientChildren(*this);
@@ -132,38 +132,22 @@ void TFormWidget::ReportClientSize()
     form_.ClientResized();
 }
 
-void TFormWidget::StopAwaitingMaximize()
+void TFormWidget::FirstExposed()
 {
-    awaitingMaximize_ = false;
+    exposedOnce_ = true;
+    form_.FrameKnown();
     ReportClientSize();
-}
-
-// On X the window opens at its design size and the window manager maximizes it a moment later; where
-// the platform has maximized it already (its geometry is the screen's work area) there is nothing to
-// wait for.
-bool TFormWidget::MaximizePending() const
-{
-    if (form_.state_ != TWindowState::wsMaximized)
-        return false;
-    const QScreen* screen = this->screen();
-    return screen == nullptr || geometry() != screen->availableGeometry();
 }
 
 void TFormWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (shownOnce_ || event->spontaneous())
+    if (watch_ != nullptr || event->spontaneous() || windowHandle() == nullptr)
         return;
-    shownOnce_ = true;
     AlignClientChildren(*this);
-    if (MaximizePending()) {
-        awaitingMaximize_ = true;
-        sizeAtShow_ = size();
-        QTimer::singleShot(kMaximizeWaitMs, this, [this] { StopAwaitingMaximize(); });
-        return;
-    }
-    // The window gets its first size event as it opens, whatever size it opens at.
-    ReportClientSize();
+    watch_ = new TFormWindowWatch(*this, form_);  // owned by this widget
+    installEventFilter(watch_);
+    windowHandle()->installEventFilter(watch_);
 }
 
 TForm::TForm() : TControl(new TFormWidget(*this), nullptr)
@@ -190,6 +174,50 @@ void TForm::SetClientSize(int width, int height)
 }
 
 void TForm::SetMinimumSize(int width, int height) { Widget()->setMinimumSize(width, height); }
+
+void TForm::SetOuterSize(int width, int height)
+{
+    outerSize_ = QSize(width, height);
+    const QMargins frame = ExpectedFrame();
+    SetClientSize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+}
+
+void TForm::SetMinimumOuterSize(int width, int height)
+{
+    minimumOuterSize_ = QSize(width, height);
+    const QMargins frame = ExpectedFrame();
+    SetMinimumSize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+}
+
+QMargins TForm::ExpectedFrame()
+{
+    if (!expectedFrame_)
+        expectedFrame_ = FrameExtentsBeforeMap(*Widget()).value_or(QMargins());
+    return *expectedFrame_;
+}
+
+// Where the frame could not be learnt before the window was mapped (Wayland's decorations that Qt draws
+// itself, a window manager that did not answer), the outer sizes are put right once it is known, on a
+// window shown in its normal state. A maximized window's frame is not the one it is restored with
+// (window managers take the borders off a maximized window), so it keeps what was learnt before.
+void TForm::FrameKnown()
+{
+    const QWindow* window = Widget()->windowHandle();
+    if (window == nullptr || (outerSize_.isEmpty() && minimumOuterSize_.isEmpty()) ||
+        Widget()->windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = window->frameMargins();
+    if (frame == ExpectedFrame())
+        return;
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize designClient = outerSize_ - QSize(ExpectedFrame().left() + ExpectedFrame().right(),
+                                                  ExpectedFrame().top() + ExpectedFrame().bottom());
+    expectedFrame_ = frame;
+    if (!minimumOuterSize_.isEmpty())
+        Widget()->setMinimumSize(minimumOuterSize_ - frameSize);
+    if (!outerSize_.isEmpty() && Widget()->size() == designClient)
+        Widget()->resize(outerSize_ - frameSize);
+}
 
 void TForm::SetCenteredOnScreen(bool centred) { centred_ = centred; }
 
@@ -229,17 +257,16 @@ void TForm::Show()
     QWidget& window = *Widget();
     if (centred_) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), window.size());
-            frame.moveCenter(screen->availableGeometry().center());
-            window.move(frame.topLeft());
+            const QMargins frame = ExpectedFrame();
+            QRect outer(QPoint(), window.size().grownBy(frame));
+            outer.moveCenter(screen->availableGeometry().center());
+            window.move(outer.topLeft());
         }
     }
     if (state_ == TWindowState::wsMaximized)
         window.showMaximized();
     else
         window.show();
-    if (!afterFirstFrame_.empty())
-        WatchForFirstFrame();
 }
 
 void TForm::AfterFirstFrame(std::function<void()> action)
@@ -249,19 +276,6 @@ void TForm::AfterFirstFrame(std::function<void()> action)
         return;
     }
     afterFirstFrame_.push_back(std::move(action));
-    if (Widget()->isVisible())
-        WatchForFirstFrame();
-}
-
-void TForm::WatchForFirstFrame()
-{
-    if (watching_)
-        return;
-    watching_ = true;
-    auto* watch = new TFirstFrameWatch(*this);  // owned by the form's widget
-    Widget()->installEventFilter(watch);
-    if (QWindow* window = Widget()->windowHandle())
-        window->installEventFilter(watch);
 }
 
 void TForm::FirstFrameOut()
@@ -283,7 +297,6 @@ void TForm::DoCreate()
 
 void TForm::ClientResized()
 {
-    sizeReported_ = true;
     if (OnResize)
         Application().Dispatch([this] { OnResize(this); });
 }

@@ -1,13 +1,19 @@
 // TForm: a top-level window with a caption, a client area that holds controls, a colour and a default
-// font. Its sizes are those of the client area; the window manager's frame lies outside. It runs its
-// resize handler after each change of its client size once it has been shown (controls aligned to the
-// client are placed first), and its creation handler when the derived form calls DoCreate. What need
-// not come before the first picture on screen can be left to run after the form's first frame.
+// font. Its client sizes exclude the window manager's frame; its outer sizes include it, as far as the
+// platform tells the frame. Once shown, it runs its resize handler for the size its window has when it
+// first comes on screen, before that is painted, and after each change of its client size from then on
+// (controls aligned to the client are placed first); its creation handler runs when the derived form
+// calls DoCreate. What need not come before the first picture on screen can be left to run after the
+// form's first frame.
 #pragma once
 
 #include "platform/Control.h"
 
+#include <QMargins>
+#include <QSize>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +28,10 @@ public:
     std::string Caption() const;
     int ClientWidth() const;
     int ClientHeight() const;
-    void SetClientSize(int width, int height);  // design size, raises no event
-    void SetMinimumSize(int width, int height);
+    void SetClientSize(int width, int height);   // design size of the client area, raises no event
+    void SetMinimumSize(int width, int height);  // of the client area
+    void SetOuterSize(int width, int height);    // design size with the frame, raises no event
+    void SetMinimumOuterSize(int width, int height);
     void SetCenteredOnScreen(bool centred);
     void SetWindowState(TWindowState state);
     TWindowState WindowState() const;
@@ -48,15 +56,17 @@ protected:
 
 private:
     friend class TFormWidget;
-    friend class TFirstFrameWatch;
+    friend class TFormWindowWatch;
     void ClientResized();
-    void WatchForFirstFrame();
     void FirstFrameOut();
+    QMargins ExpectedFrame();  // the frame as learnt before the window is mapped, none when unknown
+    void FrameKnown();         // the window is on screen and its real frame known
 
     bool centred_ = false;
     TWindowState state_ = TWindowState::wsNormal;
-    bool sizeReported_ = false;   // the resize handler has run for the size the form is shown at
-    bool firstFrameOut_ = false;  // that size's first frame is on screen
-    bool watching_ = false;       // a watch for that frame is in place
+    QSize outerSize_;         // design size with the frame, empty when only a client size was set
+    QSize minimumOuterSize_;  // likewise
+    std::optional<QMargins> expectedFrame_;
+    bool firstFrameOut_ = false;  // the first frame at the size the form came on screen at is out
     std::vector<std::function<void()>> afterFirstFrame_;
 };

@@ -1,11 +1,12 @@
-// The Qt window behind a TForm: paints the form's colour, reports client size changes to the form
-// once it has been shown, and keeps controls aligned to the client in place. A form shown maximized
-// reports its first size once the window manager has maximized it. Platform use only.
+// The Qt window behind a TForm: paints the form's colour, reports its client size to the form at the
+// window's first expose and every change after it, and keeps controls aligned to the client in place.
+// Platform use only.
 #pragma once
 
 #include <QWidget>
 
 class TForm;
+class TFormWindowWatch;
 
 // Controls aligned to the client carry this Qt property (set by TImage::SetAlignClient), which the
 // form's window reads when it lays them out.
@@ -21,13 +22,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool MaximizePending() const;
+    friend class TFormWindowWatch;
+    void FirstExposed();  // before the first expose is painted
     void ReportClientSize();
-    void StopAwaitingMaximize();
 
     TForm& form_;
-    bool shownOnce_ = false;
-    bool awaitingMaximize_ = false;  // shown at its design size, the window manager's maximize to come
-    QSize sizeAtShow_;
+    TFormWindowWatch* watch_ = nullptr;  // installed at the first show, owned by this widget
+    bool exposedOnce_ = false;
     QSize reportedSize_;  // the client size the form's resize handler last ran for
 };
