@@ -41,8 +41,13 @@ void AlignClientChildren(QWidget& parent)
 // for all of them in one call before the paint costs a tenth of that. The backing store is sized here,
 // as its first paint would size it, so that its pixels exist to be asked for. Where the kernel lacks
 // the call (before Linux 5.14) nothing happens and the paint faults the pages in as before.
+// Only on xcb, where it is proven: other platform plugins' stores may have no pixels outside their own
+// paint (QtWayland's shared-memory store has no buffer until its first paint, and asking it for its
+// paint device then crashes), and none of them was shown to gain from it.
 void PrepareBackingStore(QWidget& window)
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     QBackingStore* store = window.backingStore();
     if (store == nullptr || !window.isVisible() || window.size().isEmpty())
         return;
