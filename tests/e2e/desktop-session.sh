@@ -82,9 +82,10 @@ desktop_session_stop() {
 
 # Starts the program as a user of the desktop would: MODE native (both displays set, in a Wayland
 # session; Qt picks Wayland by itself) or xwayland (only the X display). Its standard error goes to
-# LOG.err apart, where nothing is expected. Sets APP_PID.
+# LOG.err apart, where nothing is expected. Sets APP_PID and DESKTOP_MODE.
 desktop_start_program() {
   local mode=$1 log=$2 app=$3
+  DESKTOP_MODE=$mode
   (
     cd "$(dirname "$app")"
     if [ "$mode" = native ]; then
