@@ -87,7 +87,7 @@ desktop_start_program() {
   local mode=$1 log=$2 app=$3
   DESKTOP_MODE=$mode
   (
-    cd "$(dirname "$app")"
+    cd "$(dirname "$app")" || exit 1
     if [ "$mode" = native ]; then
       export WAYLAND_DISPLAY=$DESKTOP_WAYLAND DISPLAY=$DESKTOP_X11 XDG_SESSION_TYPE=wayland
     else
@@ -145,17 +145,10 @@ wait_for_layout() {
 
 maximized_over_work_area() { [ "$WIN_MAXIMIZED" = yes ] && [ "$WIN_FRAME" = "$WIN_WORKAREA" ]; }
 
-# Every check of the program under the running desktop, in MODE (native or xwayland), on a copy of
-# the program at APP whose data folder holds make_fixture_data's collection. WHAT names the run.
-desktop_check_program() {
-  local mode=$1 app=$2 what=$3 log="program-$3" deadline status png
-  local data
-  data="$(dirname "$app")/Data"
-  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
-
-  desktop_start_program "$mode" "$log" "$app"
-  # Starts and shows its window.
-  deadline=$((SECONDS + 60))
+# Waits for the program APP_PID of the run WHAT to show its window; fails the run when it ends or
+# shows none.
+desktop_wait_for_window() {
+  local what=$1 deadline=$((SECONDS + 60))
   until desktop_window_facts "$APP_PID"; do
     program_still_up "$what" || return 1
     if ((SECONDS > deadline)); then
@@ -165,9 +158,12 @@ desktop_check_program() {
     sleep 0.2
   done
   pass "$what: the program shows its window"
+}
 
-  # Maximized over the work area (the window may get its final size a moment after it shows).
-  deadline=$((SECONDS + 30))
+# Waits for the window to be maximized over the work area (it may get its final size a moment after
+# it shows); returns 1 only when the program ended.
+desktop_wait_for_maximized() {
+  local what=$1 deadline=$((SECONDS + 30))
   while ! maximized_over_work_area && ((SECONDS <= deadline)); do
     program_still_up "$what" || return 1
     sleep 0.2
@@ -175,6 +171,38 @@ desktop_check_program() {
   done
   maximized_over_work_area && pass "$what: maximized, its frame $WIN_FRAME covers the work area" ||
     fail "$what: not maximized over the work area $WIN_WORKAREA: frame $WIN_FRAME, maximized: $WIN_MAXIMIZED"
+}
+
+# Checks that a click at screen pixel X Y (Exit's middle) ends the program with status 0 and that it
+# wrote nothing to its standard error.
+desktop_click_exit() {
+  local what=$1
+  desktop_click "$2" "$3"
+  if wait_for_exit "$APP_PID" 20; then
+    [ "$APP_STATUS" -eq 0 ] && pass "$what: Exit ended the program with status 0" ||
+      fail "$what: after Exit the program ended with status $APP_STATUS"
+  else
+    desktop_shot "$E2E_ARTEFACTS/$what-still-running.png" || true
+    fail "$what: the program still runs 20 s after the click on Exit"
+    stop_pid "$APP_PID" program
+    forget_pid "$APP_PID"
+  fi
+  [ -s "$E2E_ARTEFACTS/program-$what.err" ] &&
+    fail "$what: the program wrote to its standard error: $(head -n3 "$E2E_ARTEFACTS/program-$what.err" | xargs)" ||
+    pass "$what: nothing on the program's standard error"
+}
+
+# Every check of the program under the running desktop, in MODE (native or xwayland), on a copy of
+# the program at APP whose data folder holds make_fixture_data's collection. WHAT names the run.
+desktop_check_program() {
+  local mode=$1 app=$2 what=$3 log="program-$3" deadline png
+  local data
+  data="$(dirname "$app")/Data"
+  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
+
+  desktop_start_program "$mode" "$log" "$app"
+  desktop_wait_for_window "$what" || return 1
+  desktop_wait_for_maximized "$what" || return 1
 
   # The resize placement for the client size it got, and the splash fitted in the white panel.
   png="$E2E_ARTEFACTS/$what-splash.png"
@@ -237,16 +265,5 @@ desktop_check_program() {
   # Still up after all that, and Exit ends it with status 0.
   program_still_up "$what" || return 1
   pass "$what: the program still runs"
-  desktop_click $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
-  if wait_for_exit "$APP_PID" 20; then
-    [ "$APP_STATUS" -eq 0 ] && pass "$what: Exit ended the program with status 0" ||
-      fail "$what: after Exit the program ended with status $APP_STATUS"
-  else
-    desktop_shot "$E2E_ARTEFACTS/$what-still-running.png" || true
-    fail "$what: the program still runs 20 s after the click on Exit"
-    stop_pid "$APP_PID" program
-    forget_pid "$APP_PID"
-  fi
-  [ -s "$E2E_ARTEFACTS/$log.err" ] && fail "$what: the program wrote to its standard error: $(head -n3 "$E2E_ARTEFACTS/$log.err" | xargs)" ||
-    pass "$what: nothing on the program's standard error"
+  desktop_click_exit "$what" $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
 }

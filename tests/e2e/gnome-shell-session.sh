@@ -47,6 +47,28 @@ gnome_shell_start() {
   pass "gnome-shell is up: Wayland display $DESKTOP_WAYLAND, Xwayland $DESKTOP_X11"
 }
 
+# Gives the one monitor the integer scale SCALE through mutter's DisplayConfig interface, and waits
+# until the shell lays it out at that scale.
+gnome_shell_set_scale() {
+  local scale=$1 state serial connector mode deadline
+  state=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState) || fatal "mutter told no monitor state"
+  serial=$(sed -n 's/^(uint32 \([0-9]*\),.*/\1/p' <<<"$state")
+  connector=$(sed -n "s/^[^']*(('\([^']*\)'.*/\1/p" <<<"$state")
+  mode=$(grep -o "'[0-9]*x[0-9]*@[0-9.]*'" <<<"$state" | head -n1 | tr -d "'")
+  [ -n "$serial" ] && [ -n "$connector" ] && [ -n "$mode" ] || fatal "no monitor in mutter's state: $state"
+  gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+    "[(0, 0, $scale.0, 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+    fatal "mutter refused scale $scale for $connector in mode $mode"
+  deadline=$((SECONDS + 30))
+  until [ "$(shell_eval 'String(global.display.get_monitor_scale(0))')" = "$scale" ]; do
+    ((SECONDS <= deadline)) || fatal "the monitor never took scale $scale"
+    sleep 0.2
+  done
+  pass "the monitor $connector ($mode) is at scale $scale"
+}
+
 desktop_window_facts() {
   local facts
   facts=$(shell_eval "(() => {
