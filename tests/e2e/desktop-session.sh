@@ -15,13 +15,17 @@
 # and sets DESKTOP_WAYLAND and DESKTOP_X11 (the displays' names) and SCREEN_W SCREEN_H (the size of
 # its screenshots).
 
-# Runs the calling script again in new namespaces, unless it already runs in them. The tests' build
-# folder must not lie under /tmp, which a tmpfs of the test's own covers.
+# Runs the calling script (whose first argument is the program) again in new namespaces, unless it
+# already runs in them. Neither the script, the program nor the current folder may lie under /tmp,
+# which a tmpfs of the test's own covers.
 desktop_enter_namespaces() {
   [ "${FRIMBLE_DESKTOP_NAMESPACES:-}" = 1 ] && return 0
-  case "$(realpath "$PWD")/ $(realpath "$0")" in
-    /tmp/*) echo "desktop-session: run from outside /tmp" >&2; exit 1 ;;
-  esac
+  local path
+  for path in "$PWD" "$0" "$1"; do
+    case "$(realpath "$path")/" in
+      /tmp/*) echo "desktop-session: $path: lies under /tmp, which the test covers with its own" >&2; exit 1 ;;
+    esac
+  done
   local user=()
   [ "$(id -u)" -eq 0 ] || user=(--user --map-root-user)
   FRIMBLE_DESKTOP_NAMESPACES=1 exec unshare "${user[@]}" --mount --net --pid --fork --kill-child \
