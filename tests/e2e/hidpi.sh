@@ -16,12 +16,8 @@ e2e_begin "hidpi-$scale"
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir/Data" "$E2E_SCRATCH/raw"
 cp "$1" "$app_dir/frimble"
-# A colouring page larger than the panel in device pixels: circles and slanted lines, whose edges
-# show stair steps when pixels are doubled.
 page="$E2E_SCRATCH/raw/page.png"
-draw_page "$page" 2400 3400 "circle 1200,1700 1200,700 line 100,3300 2300,200 line 300,200 2100,3300"
-"$IM_CONVERT" "$page" -fill none -stroke black -strokewidth 9 -draw "circle 800,900 800,500" \
-  -draw "ellipse 1500,2600 600,300 0,360" -type Grayscale "$page"
+draw_hidpi_page "$page"
 toggle_concealment "$page" "$app_dir/Data/Splashscreen.rzz"
 
 e2e_display 3840x2160
@@ -54,36 +50,7 @@ box_matches "$pic_w $pic_h 0 0" "$want_w $want_h 0 0" 2 &&
   pass "the picture covers ${pic_w}x${pic_h} device pixels: its fitted size ${fit_w}x${fit_h} times $scale" ||
   fail "the picture covers ${pic_w}x${pic_h} device pixels, expected ${want_w}x${want_h}"
 
-# What is shown, what a direct smooth scale gives, and what a rendering in pixels of the scaled
-# screen enlarged to device pixels looks like.
-shown="$E2E_SCRATCH/shown.png" direct="$E2E_SCRATCH/direct.png" blocky="$E2E_SCRATCH/blocky.png"
-"$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$SHOT" "$pic_w" "$pic_h" "$pic_x" "$pic_y")" \
-  -colorspace gray -depth 8 "$shown"
-"$IM_CONVERT" "$page" -colorspace gray -scale "${pic_w}x${pic_h}!" -depth 8 "$direct"
-"$IM_CONVERT" "$page" -colorspace gray -scale "${fit_w}x${fit_h}!" -sample "${pic_w}x${pic_h}!" -depth 8 "$blocky"
-cp "$shown" "$direct" "$blocky" "$E2E_ARTEFACTS/"
-
-# Mean absolute difference in grey levels (0..255) and the share of pixels more than 8 levels apart.
-mean_difference() {
-  { "$IM_COMPARE" -metric MAE "$1" "$2" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/' | awk '{ printf "%.3f", $1 * 255 }'
-}
-share_apart() {
-  local count
-  count=$("$IM_COMPARE" -metric AE -fuzz 3.2% "$1" "$2" null: 2>&1 || true)
-  awk -v c="$count" -v n=$(($3 * $4)) 'BEGIN { printf "%.5f", c / n }'
-}
-to_direct=$(mean_difference "$shown" "$direct")
-to_blocky=$(mean_difference "$shown" "$blocky")
-apart_direct=$(share_apart "$shown" "$direct" "$pic_w" "$pic_h")
-apart_blocky=$(share_apart "$shown" "$blocky" "$pic_w" "$pic_h")
-echo "shown against the direct scale: mean difference $to_direct levels, $apart_direct of pixels apart"
-echo "shown against the copy from ${fit_w}x${fit_h}: mean difference $to_blocky levels, $apart_blocky of pixels apart"
-awk -v d="$to_direct" -v s="$apart_direct" 'BEGIN { exit !(d < 1.0 && s < 0.002) }' &&
-  pass "the picture matches a direct scale of the picture to its device size" ||
-  fail "the picture differs from a direct scale to its device size: $to_direct levels, $apart_direct of pixels apart"
-awk -v d="$to_direct" -v b="$to_blocky" -v s="$apart_blocky" 'BEGIN { exit !(b > 4 * d && s > 0.01) }' &&
-  pass "the picture differs clearly from a copy enlarged from ${fit_w}x${fit_h}" ||
-  fail "the picture is as close to a copy enlarged from ${fit_w}x${fit_h} ($to_blocky levels, $apart_blocky apart) as to a direct scale"
+check_device_rendering "$page" "$fit_w" "$fit_h" "$pic_w" "$pic_h" "$pic_x" "$pic_y"
 
 if [ "$scale" = 2 ]; then
   # The logo's opaque pixels below the panel are those of its double-size drawing.

@@ -300,6 +300,15 @@ make_fixture_data() {
   toggle_concealment "$raw/page-jpeg.jpg" "$dir/Page Three.rzz"
 }
 
+# A colouring page larger than the panel in device pixels at 2400 x 3400: circles and slanted lines,
+# whose edges show stair steps when pixels are doubled.
+draw_hidpi_page() {
+  local page=$1
+  draw_page "$page" 2400 3400 "circle 1200,1700 1200,700 line 100,3300 2300,200 line 300,200 2100,3300"
+  "$IM_CONVERT" "$page" -fill none -stroke black -strokewidth 9 -draw "circle 800,900 800,500" \
+    -draw "ellipse 1500,2600 600,300 0,360" -type Grayscale "$page"
+}
+
 # Prints "name sha256" for every file in DIR, sorted by name: the folder's names and contents.
 folder_digest() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
@@ -334,6 +343,76 @@ fitted_picture_rect() {
   read -r PIC_W PIC_H <<<"$(fit_picture "$1" "$2" "$PANEL_W" "$PANEL_H")"
   PIC_L=$((WIN_X + PANEL_L + PANEL_W / 2 - PIC_W / 2))
   PIC_T=$((WIN_Y + PANEL_T + PANEL_H / 2 - PIC_H / 2))
+}
+
+# The grey levels 0..255 along row Y (or column X) of the screenshot PNG of SCREEN_W x SCREEN_H,
+# one a line.
+grey_row() { "$IM_CONVERT" "$1[${SCREEN_W}x1+0+$2]" -colorspace gray -depth 8 gray:- | od -An -tu1 -v | xargs -n1; }
+grey_column() { "$IM_CONVERT" "$1[1x${SCREEN_H}+$2+0]" -colorspace gray -depth 8 gray:- | od -An -tu1 -v | xargs -n1; }
+
+# Prints the first and the last position (from 0) of grey level 100, the panel's border, in the
+# levels read from standard input, or nothing.
+border_ends() { awk '$1 == 100 { if (first == "") first = NR - 1; last = NR - 1 } END { if (first != "") print first, last }'; }
+
+# The window's client area in screenshot PNG, from the panel's border: it runs 20 pixels in from
+# the client's left and right, 15 below its top, and 15 above the row line, which lies 160 pixels
+# above the client's bottom (the buttons' placement). Rows and columns are read across the middle
+# of the buttons' face colour, so that the picture in the panel is not crossed. Sets WIN_X WIN_Y CW CH.
+# With SCALE (an integer; 1 without it) the layout's pixels are SCALE screen pixels each; the client
+# area is still given in screen pixels.
+client_area_from_shot() {
+  local png=$1 s=${2:-1} left right top bottom box
+  box=$("$IM_CONVERT" "$png" -alpha off -fill black +opaque "rgb(${FACE_RGB// /,})" -fill white \
+    -opaque "rgb(${FACE_RGB// /,})" -bordercolor black -border 1 -format '%@' info:)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  # A row just below the panel's top and a column at a sixth of the buttons' span from the left:
+  # both cross the panel's border and miss a picture centred in the panel.
+  local column=$((BASH_REMATCH[3] / 2))
+  read -r top bottom <<<"$(grey_column "$png" "$column" | border_ends)"
+  [ -n "$top" ] || return 1
+  read -r left right <<<"$(grey_row "$png" $((top + 5)) | border_ends)"
+  [ -n "$left" ] || return 1
+  WIN_X=$((left - 20 * s)) WIN_Y=$((top - 15 * s))
+  CW=$((right + 1 + 20 * s - WIN_X)) CH=$((bottom + 1 + (15 + 160) * s - WIN_Y))
+}
+
+# Mean absolute difference in grey levels (0..255) between two pictures, and the share of pixels
+# more than 8 levels apart in two pictures of W x H.
+mean_difference() {
+  { "$IM_COMPARE" -metric MAE "$1" "$2" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/' | awk '{ printf "%.3f", $1 * 255 }'
+}
+share_apart() {
+  local count
+  count=$("$IM_COMPARE" -metric AE -fuzz 3.2% "$1" "$2" null: 2>&1 || true)
+  awk -v c="$count" -v n=$(($3 * $4)) 'BEGIN { printf "%.5f", c / n }'
+}
+
+# Checks the picture PAGE as shown in the last screenshot (raw, SCREEN_W wide) in the device
+# rectangle PIC_W x PIC_H at PIC_X PIC_Y, its layout size being FIT_W x FIT_H: it matches a direct
+# area-average scale of PAGE to its device size within a small tolerance, and differs clearly from
+# a copy rebuilt from the layout size (what a rendering in layout pixels enlarged to the screen's
+# would show). Keeps the three in the artefacts.
+check_device_rendering() {
+  local page=$1 fit_w=$2 fit_h=$3 pic_w=$4 pic_h=$5 pic_x=$6 pic_y=$7
+  local shown="$E2E_SCRATCH/shown.png" direct="$E2E_SCRATCH/direct.png" blocky="$E2E_SCRATCH/blocky.png"
+  local to_direct to_blocky apart_direct apart_blocky
+  "$IM_CONVERT" -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$SHOT" "$pic_w" "$pic_h" "$pic_x" "$pic_y")" \
+    -colorspace gray -depth 8 "$shown"
+  "$IM_CONVERT" "$page" -colorspace gray -scale "${pic_w}x${pic_h}!" -depth 8 "$direct"
+  "$IM_CONVERT" "$page" -colorspace gray -scale "${fit_w}x${fit_h}!" -sample "${pic_w}x${pic_h}!" -depth 8 "$blocky"
+  cp "$shown" "$direct" "$blocky" "$E2E_ARTEFACTS/"
+  to_direct=$(mean_difference "$shown" "$direct")
+  to_blocky=$(mean_difference "$shown" "$blocky")
+  apart_direct=$(share_apart "$shown" "$direct" "$pic_w" "$pic_h")
+  apart_blocky=$(share_apart "$shown" "$blocky" "$pic_w" "$pic_h")
+  echo "shown against the direct scale: mean difference $to_direct levels, $apart_direct of pixels apart"
+  echo "shown against the copy from ${fit_w}x${fit_h}: mean difference $to_blocky levels, $apart_blocky of pixels apart"
+  awk -v d="$to_direct" -v s="$apart_direct" 'BEGIN { exit !(d < 1.0 && s < 0.002) }' &&
+    pass "the picture matches a direct scale of the picture to its device size" ||
+    fail "the picture differs from a direct scale to its device size: $to_direct levels, $apart_direct of pixels apart"
+  awk -v d="$to_direct" -v b="$to_blocky" -v s="$apart_blocky" 'BEGIN { exit !(b > 4 * d && s > 0.01) }' &&
+    pass "the picture differs clearly from a copy enlarged from ${fit_w}x${fit_h}" ||
+    fail "the picture is as close to a copy enlarged from ${fit_w}x${fit_h} ($to_blocky levels, $apart_blocky apart) as to a direct scale"
 }
 
 # Clicks the middle of a control given in client coordinates L T W H.

@@ -84,34 +84,6 @@ weston_shot() {
   mv "$file" "$1"
 }
 
-# The grey levels 0..255 along row Y (or column X) of PNG, one a line.
-grey_row() { "$IM_CONVERT" "$1[${OUT_W}x1+0+$2]" -colorspace gray -depth 8 gray:- | od -An -tu1 -v | xargs -n1; }
-grey_column() { "$IM_CONVERT" "$1[1x${OUT_H}+$2+0]" -colorspace gray -depth 8 gray:- | od -An -tu1 -v | xargs -n1; }
-
-# Prints the first and the last position (from 0) of grey level 100, the panel's border, in the
-# levels read from standard input, or nothing.
-border_ends() { awk '$1 == 100 { if (first == "") first = NR - 1; last = NR - 1 } END { if (first != "") print first, last }'; }
-
-# The window's client area in screenshot PNG, from the panel's border: it runs 20 pixels in from
-# the client's left and right, 15 below its top, and 15 above the row line, which lies 160 pixels
-# above the client's bottom (the buttons' placement). Rows and columns are read across the middle
-# of the buttons' face colour, so that the picture in the panel is not crossed. Sets WIN_X WIN_Y CW CH.
-client_area_from_shot() {
-  local png=$1 left right top bottom box
-  box=$("$IM_CONVERT" "$png" -alpha off -fill black +opaque "rgb(${FACE_RGB// /,})" -fill white \
-    -opaque "rgb(${FACE_RGB// /,})" -bordercolor black -border 1 -format '%@' info:)
-  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
-  # A row just below the panel's top and a column at a sixth of the buttons' span from the left:
-  # both cross the panel's border and miss a picture centred in the panel.
-  local column=$((BASH_REMATCH[3] / 2))
-  read -r top bottom <<<"$(grey_column "$png" "$column" | border_ends)"
-  [ -n "$top" ] || return 1
-  read -r left right <<<"$(grey_row "$png" $((top + 5)) | border_ends)"
-  [ -n "$left" ] || return 1
-  WIN_X=$((left - 20)) WIN_Y=$((top - 15))
-  CW=$((right + 1 + 20 - WIN_X)) CH=$((bottom + 1 + 15 + 160 - WIN_Y))
-}
-
 # --- headless: start, size, name and the splash -----------------------------------------------------
 start_weston headless --backend=headless-backend.so --use-pixman --width=$OUT_W --height=$OUT_H
 start_wayland_program program-headless.log

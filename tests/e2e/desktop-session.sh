@@ -1,0 +1,273 @@
+# shellcheck shell=bash disable=SC2034  # sets globals that the test scripts read
+# The session of a desktop people log into, for the tests that run the program under that desktop's
+# own compositor: new mount, network and process namespaces (the compositor's Xwayland takes display
+# numbers in a /tmp of its own, and nothing started inside outlives the test), a private home and
+# runtime folder, private session and system buses, and the program's menu entry where the shell
+# looks for menu entries. Then the checks every desktop shares, made on the compositor's screenshots
+# and on the window's facts as the compositor knows them.
+#
+# Sourced by the desktop tests after lib.sh. The compositor's script defines:
+#   desktop_window_facts PID   sets WIN_FRAME, WIN_WORKAREA, WIN_CLIENT ("x y w h"; WIN_CLIENT is
+#                              empty where the client draws its own frame), WIN_MAXIMIZED (yes/no),
+#                              WIN_TITLE, WIN_CLASS, WIN_APP; returns 1 while PID shows no window
+#   desktop_shot PNG           saves the screen as PNG
+#   desktop_click X Y          clicks the first button at screen pixel X Y
+# and sets DESKTOP_WAYLAND and DESKTOP_X11 (the displays' names) and SCREEN_W SCREEN_H (the size of
+# its screenshots).
+
+# Runs the calling script (whose first argument is the program) again in new namespaces, unless it
+# already runs in them. Neither the script, the program nor the current folder may lie under /tmp,
+# which a tmpfs of the test's own covers.
+desktop_enter_namespaces() {
+  [ "${FRIMBLE_DESKTOP_NAMESPACES:-}" = 1 ] && return 0
+  local path
+  for path in "$PWD" "$0" "$1"; do
+    case "$(realpath "$path")/" in
+      /tmp/*) echo "desktop-session: $path: lies under /tmp, which the test covers with its own" >&2; exit 1 ;;
+    esac
+  done
+  local user=()
+  [ "$(id -u)" -eq 0 ] || user=(--user --map-root-user)
+  FRIMBLE_DESKTOP_NAMESPACES=1 exec unshare "${user[@]}" --mount --net --pid --fork --kill-child \
+    --mount-proc bash "$0" "$@"
+}
+
+DESKTOP_BUS_PIDS=()
+
+# Covers /tmp and /run/systemd with empty folders of this namespace: Xwayland finds its display
+# numbers free, and the compositor finds no logind to ask for a session.
+desktop_private_folders() {
+  mount -t tmpfs -o mode=1777 frimble-tmp /tmp
+  if [ -d /run/systemd ]; then mount -t tmpfs frimble-run-systemd /run/systemd; fi
+  # mutter refuses a socket folder made under a umask that takes its write bits.
+  mkdir -m 1777 /tmp/.X11-unix
+  chmod 1777 /tmp/.X11-unix
+  export TMPDIR=/tmp
+}
+
+# A home, runtime folder and buses of the test's own; the program's menu entry, naming the program
+# copy at APP, in a data folder that the shell searches first.
+desktop_session_start() {
+  local app=$1 name
+  export HOME="$E2E_SCRATCH/home" XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_STATE_HOME="$HOME/.local/state"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_SESSION_ID \
+    SESSION_MANAGER QT_QPA_PLATFORM
+
+  mkdir -p "$E2E_SCRATCH/menu/applications"
+  sed "s|@FRIMBLE_EXEC@|$app|" "$REPO_DIR/packaging/frimble-colouring-pictures.desktop.in" \
+    >"$E2E_SCRATCH/menu/applications/frimble-colouring-pictures.desktop"
+  export XDG_DATA_DIRS="$E2E_SCRATCH/menu:/usr/local/share:/usr/share"
+
+  # Both buses are plain session buses: nothing on the system bus is wanted but an answer.
+  for name in session system; do
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$E2E_SCRATCH/$name-bus" \
+      >"$E2E_ARTEFACTS/dbus-$name.log" 2>&1 &
+    DESKTOP_BUS_PIDS+=($!)
+  done
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_SCRATCH/session-bus"
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$E2E_SCRATCH/system-bus"
+  local deadline=$((SECONDS + 20))
+  until [ -S "$E2E_SCRATCH/session-bus" ] && [ -S "$E2E_SCRATCH/system-bus" ]; do
+    ((SECONDS <= deadline)) || fatal "the private buses did not come up"
+    sleep 0.05
+  done
+}
+
+# Stops the buses (the services they started end with the namespace).
+desktop_session_stop() {
+  local pid
+  for pid in "${DESKTOP_BUS_PIDS[@]}"; do stop_pid "$pid" dbus-daemon; done
+  DESKTOP_BUS_PIDS=()
+}
+
+# Starts the program as a user of the desktop would: MODE native (both displays set, in a Wayland
+# session; Qt picks Wayland by itself) or xwayland (only the X display). Its standard error goes to
+# LOG.err apart, where nothing is expected. Sets APP_PID and DESKTOP_MODE.
+desktop_start_program() {
+  local mode=$1 log=$2 app=$3
+  DESKTOP_MODE=$mode
+  (
+    cd "$(dirname "$app")" || exit 1
+    if [ "$mode" = native ]; then
+      export WAYLAND_DISPLAY=$DESKTOP_WAYLAND DISPLAY=$DESKTOP_X11 XDG_SESSION_TYPE=wayland
+    else
+      export DISPLAY=$DESKTOP_X11
+    fi
+    [ -z "${DESKTOP_XAUTHORITY:-}" ] || export XAUTHORITY=$DESKTOP_XAUTHORITY
+    exec "$app"
+  ) >"$E2E_ARTEFACTS/$log.out" 2>"$E2E_ARTEFACTS/$log.err" &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+}
+
+# Whether the program still runs; when it has ended, fails the run WHAT with its status and the end
+# of its standard error, and returns 1.
+program_still_up() {
+  local what=$1 status=0
+  kill -0 "$APP_PID" 2>/dev/null && return 0
+  wait "$APP_PID" || status=$?
+  forget_pid "$APP_PID"
+  fail "$what: the program ended with status $status: $(tail -n3 "$E2E_ARTEFACTS/program-$what.err" | xargs)"
+  return 1
+}
+
+# Whether "x y w h" box INNER lies inside box OUTER, both in that order.
+rect_inside() {
+  local -a i o
+  read -r -a i <<<"$1"
+  read -r -a o <<<"$2"
+  ((i[2] > 0 && i[3] > 0 && i[0] >= o[0] && i[1] >= o[1] && i[0] + i[2] <= o[0] + o[2] &&
+    i[1] + i[3] <= o[1] + o[3]))
+}
+
+# The picture shown in the panel of the last found client area, as the box "w h x y" of its lines.
+panel_picture_box() {
+  dark_box "$1" $((PANEL_W - 4)) $((PANEL_H - 4)) $((WIN_X + PANEL_L + 2)) $((WIN_Y + PANEL_T + 2))
+}
+
+# Waits up to SECS for a screenshot showing the program's client area with the resize placement for
+# its size and the picture of natural size PW x PH fitted in the panel. Leaves the last one in PNG
+# and the client area in WIN_X WIN_Y CW CH; returns 1 when it never came.
+wait_for_layout() {
+  local png=$1 pw=$2 ph=$3 secs=$4 deadline
+  deadline=$((SECONDS + secs))
+  while :; do
+    desktop_shot "$png" || fatal "the compositor took no screenshot"
+    if client_area_from_shot "$png"; then
+      main_window_layout
+      fitted_picture_rect "$pw" "$ph"
+      box_matches "$(panel_picture_box "$png")" "$PIC_W $PIC_H $PIC_L $PIC_T" 2 && return 0
+    fi
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.5
+  done
+}
+
+maximized_over_work_area() { [ "$WIN_MAXIMIZED" = yes ] && [ "$WIN_FRAME" = "$WIN_WORKAREA" ]; }
+
+# Waits for the program APP_PID of the run WHAT to show its window; fails the run when it ends or
+# shows none.
+desktop_wait_for_window() {
+  local what=$1 deadline=$((SECONDS + 60))
+  until desktop_window_facts "$APP_PID"; do
+    program_still_up "$what" || return 1
+    if ((SECONDS > deadline)); then
+      fail "$what: the program showed no window within 60 s"
+      return 1
+    fi
+    sleep 0.2
+  done
+  pass "$what: the program shows its window"
+}
+
+# Waits for the window to be maximized over the work area (it may get its final size a moment after
+# it shows); returns 1 only when the program ended.
+desktop_wait_for_maximized() {
+  local what=$1 deadline=$((SECONDS + 30))
+  while ! maximized_over_work_area && ((SECONDS <= deadline)); do
+    program_still_up "$what" || return 1
+    sleep 0.2
+    desktop_window_facts "$APP_PID" || true
+  done
+  maximized_over_work_area && pass "$what: maximized, its frame $WIN_FRAME covers the work area" ||
+    fail "$what: not maximized over the work area $WIN_WORKAREA: frame $WIN_FRAME, maximized: $WIN_MAXIMIZED"
+}
+
+# Checks that a click at screen pixel X Y (Exit's middle) ends the program with status 0 and that it
+# wrote nothing to its standard error.
+desktop_click_exit() {
+  local what=$1
+  desktop_click "$2" "$3"
+  if wait_for_exit "$APP_PID" 20; then
+    [ "$APP_STATUS" -eq 0 ] && pass "$what: Exit ended the program with status 0" ||
+      fail "$what: after Exit the program ended with status $APP_STATUS"
+  else
+    desktop_shot "$E2E_ARTEFACTS/$what-still-running.png" || true
+    fail "$what: the program still runs 20 s after the click on Exit"
+    stop_pid "$APP_PID" program
+    forget_pid "$APP_PID"
+  fi
+  [ -s "$E2E_ARTEFACTS/program-$what.err" ] &&
+    fail "$what: the program wrote to its standard error: $(head -n3 "$E2E_ARTEFACTS/program-$what.err" | xargs)" ||
+    pass "$what: nothing on the program's standard error"
+}
+
+# Every check of the program under the running desktop, in MODE (native or xwayland), on a copy of
+# the program at APP whose data folder holds make_fixture_data's collection. WHAT names the run.
+desktop_check_program() {
+  local mode=$1 app=$2 what=$3 log="program-$3" deadline png
+  local data
+  data="$(dirname "$app")/Data"
+  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
+
+  desktop_start_program "$mode" "$log" "$app"
+  desktop_wait_for_window "$what" || return 1
+  desktop_wait_for_maximized "$what" || return 1
+
+  # The resize placement for the client size it got, and the splash fitted in the white panel.
+  png="$E2E_ARTEFACTS/$what-splash.png"
+  program_still_up "$what" || return 1
+  if wait_for_layout "$png" "$splash_w" "$splash_h" 30; then
+    pass "$what: the splash shows fitted at $PIC_W x $PIC_H in the panel of the client area ${CW}x${CH} at ($WIN_X,$WIN_Y)"
+  else
+    program_still_up "$what" || return 1
+    fail "$what: no screenshot within 30 s shows the splash fitted in the panel (client area ${CW:-?}x${CH:-?} at (${WIN_X:-?},${WIN_Y:-?}), lines $(panel_picture_box "$png" 2>/dev/null))"
+    return 1
+  fi
+  local client="$WIN_X $WIN_Y $CW $CH" frame
+  read -r -a frame <<<"$WIN_FRAME"
+  if [ -n "$WIN_CLIENT" ]; then
+    [ "$client" = "$WIN_CLIENT" ] && pass "$what: the panel and buttons fill the client area $WIN_CLIENT" ||
+      fail "$what: the panel and buttons span the client area $client, the compositor's is $WIN_CLIENT"
+  else
+    # The client draws its own title bar and frame inside the window's frame.
+    rect_inside "$client" "$WIN_FRAME" && ((frame[2] - CW <= 12 && frame[3] - CH <= 50)) &&
+      pass "$what: the client area $client fills the frame $WIN_FRAME but for the program's own title bar" ||
+      fail "$what: the client area $client does not fill the frame $WIN_FRAME"
+  fi
+  SHOT="$E2E_SCRATCH/shot.rgb"
+  "$IM_CONVERT" "$png" -alpha off -depth 8 "rgb:$SHOT"
+  check_pixel "$what: Back's face" $((WIN_X + BACK_L + 5)) $((WIN_Y + BACK_T + 20)) "$FACE_RGB" 2
+  check_pixel "$what: Next's face" $((WIN_X + NEXT_L + 5)) $((WIN_Y + NEXT_T + 20)) "$FACE_RGB" 2
+  check_pixel "$what: Print's face" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 2
+  check_pixel "$what: Exit's face" $((WIN_X + EXIT_L + 5)) $((WIN_Y + EXIT_T + 20)) "$FACE_RGB" 2
+  check_pixel "$what: the panel's white" $((WIN_X + PANEL_L + 6)) $((WIN_Y + PANEL_T + PANEL_H / 2)) "255 255 255" 0
+
+  # The name the user sees, and the menu entry the shell took it for.
+  [ "$WIN_TITLE" = "$CAPTION" ] && pass "$what: the title is \"$WIN_TITLE\"" ||
+    fail "$what: the title is \"$WIN_TITLE\", expected \"$CAPTION\""
+  [ "$WIN_CLASS" = frimble-colouring-pictures ] && pass "$what: the window's class (app_id or WM_CLASS) is \"$WIN_CLASS\"" ||
+    fail "$what: the window's class (app_id or WM_CLASS) is \"$WIN_CLASS\", expected \"frimble-colouring-pictures\""
+  [ "$WIN_APP" = frimble-colouring-pictures.desktop ] && pass "$what: the shell matched it to the menu entry $WIN_APP" ||
+    fail "$what: the shell matched it to \"$WIN_APP\", not to the menu entry frimble-colouring-pictures.desktop"
+
+  # Next shows one of the other pages (the collection's order after the splash is the folder's).
+  local wants=() page next_w next_h got=""
+  for page in "Page Two" "Page Three"; do
+    read -r next_w next_h <<<"$(concealed_picture_size "$data/$page.rzz")"
+    fitted_picture_rect "$next_w" "$next_h"
+    wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
+  done
+  desktop_click $((WIN_X + NEXT_L + NEXT_W / 2)) $((WIN_Y + NEXT_T + NEXT_H / 2))
+  png="$E2E_ARTEFACTS/$what-next.png"
+  deadline=$((SECONDS + 20))
+  while :; do
+    desktop_shot "$png" || fatal "the compositor took no screenshot"
+    got=$(panel_picture_box "$png")
+    box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 && break
+    ((SECONDS <= deadline)) || break
+    sleep 0.5
+  done
+  box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 &&
+    pass "$what: Next shows another picture, fitted at $got" ||
+    fail "$what: after Next the panel's lines span $got, expected ${wants[0]} or ${wants[1]}"
+
+  # Still up after all that, and Exit ends it with status 0.
+  program_still_up "$what" || return 1
+  pass "$what: the program still runs"
+  desktop_click_exit "$what" $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
+}

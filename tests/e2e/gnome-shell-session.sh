@@ -1,0 +1,123 @@
+# shellcheck shell=bash disable=SC2034  # sets globals that the test scripts read
+# GNOME Shell headless in the private session of desktop-session.sh, and what the desktop checks ask
+# of it: the window's facts through org.gnome.Shell.Eval, screenshots through
+# org.gnome.Shell.Screenshot, clicks with a Clutter virtual pointer. Both interfaces answer only in
+# unsafe mode, which the test extension beside this file turns on.
+# Sourced by the GNOME Shell tests after desktop-session.sh, once desktop_session_start has run.
+
+readonly SHELL_EXTENSION=frimble-e2e@frimble.test
+
+# Prints what the JavaScript expression CODE gives as a string in the shell; fails when the shell
+# does not answer or the code throws. The answer must hold no quotes or backslashes.
+shell_eval() {
+  local out
+  out=$(gdbus call --session --timeout 20 --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+  [[ $out == "(true, '\""*"\"')" ]] || return 1
+  out=${out#"(true, '\""}
+  printf '%s\n' "${out%"\"')"}"
+}
+
+# Starts the shell with one virtual monitor of W x H and waits until it is up, its overview hidden.
+# Sets SHELL_PID, DESKTOP_WAYLAND, DESKTOP_X11 and DESKTOP_XAUTHORITY.
+gnome_shell_start() {
+  local w=$1 h=$2 deadline
+  mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
+  cp -r "$E2E_DIR/gnome-shell-extension" "$XDG_DATA_HOME/gnome-shell/extensions/$SHELL_EXTENSION"
+  gsettings set org.gnome.shell enabled-extensions "['$SHELL_EXTENSION']"
+  # No banners over the window's top, no screen blanking.
+  gsettings set org.gnome.desktop.notifications show-banners false
+  gsettings set org.gnome.desktop.session idle-delay 0
+  gnome-shell --headless --wayland --virtual-monitor "${w}x${h}" >"$E2E_ARTEFACTS/gnome-shell.log" 2>&1 &
+  SHELL_PID=$!
+  deadline=$((SECONDS + 90))
+  until [ "$(shell_eval 'Main.layoutManager._startingUp ? "starting" : "up"')" = up ]; do
+    kill -0 "$SHELL_PID" 2>/dev/null || fatal "gnome-shell ended at start: $(grep -v '^ *$' "$E2E_ARTEFACTS/gnome-shell.log" | tail -n3 | xargs)"
+    ((SECONDS <= deadline)) || fatal "gnome-shell did not come up within 90 s"
+    sleep 0.3
+  done
+  until [ "$(shell_eval 'Main.overview.hide(); Main.overview.visible ? "shown" : "hidden"')" = hidden ]; do
+    ((SECONDS <= deadline)) || fatal "gnome-shell's overview stayed open"
+    sleep 0.3
+  done
+  DESKTOP_WAYLAND=$(shell_eval 'GLib.getenv("WAYLAND_DISPLAY")') || fatal "gnome-shell named no Wayland display"
+  DESKTOP_X11=$(shell_eval 'GLib.getenv("DISPLAY")') || fatal "gnome-shell named no X display"
+  DESKTOP_XAUTHORITY=$(shell_eval 'GLib.getenv("XAUTHORITY")') || fatal "gnome-shell named no X authority"
+  shell_pointer_make $((w / 2)) $((h / 2)) || fatal "gnome-shell made no virtual pointer"
+  pass "gnome-shell is up: Wayland display $DESKTOP_WAYLAND, Xwayland $DESKTOP_X11"
+}
+
+# Gives the one monitor the integer scale SCALE through mutter's DisplayConfig interface, and waits
+# until the shell lays it out at that scale.
+gnome_shell_set_scale() {
+  local scale=$1 state serial connector mode deadline
+  state=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState) || fatal "mutter told no monitor state"
+  serial=$(sed -n 's/^(uint32 \([0-9]*\),.*/\1/p' <<<"$state")
+  connector=$(sed -n "s/^[^']*(('\([^']*\)'.*/\1/p" <<<"$state")
+  mode=$(grep -o "'[0-9]*x[0-9]*@[0-9.]*'" <<<"$state" | head -n1 | tr -d "'")
+  [ -n "$serial" ] && [ -n "$connector" ] && [ -n "$mode" ] || fatal "no monitor in mutter's state: $state"
+  gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+    "[(0, 0, $scale.0, 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+    fatal "mutter refused scale $scale for $connector in mode $mode"
+  deadline=$((SECONDS + 30))
+  until [ "$(shell_eval 'String(global.display.get_monitor_scale(0))')" = "$scale" ]; do
+    ((SECONDS <= deadline)) || fatal "the monitor never took scale $scale"
+    sleep 0.2
+  done
+  pass "the monitor $connector ($mode) is at scale $scale"
+}
+
+desktop_window_facts() {
+  local facts
+  facts=$(shell_eval "(() => {
+    const w = global.get_window_actors().map(a => a.meta_window)
+      .find(m => m.get_pid() === $1 && m.get_window_type() === Meta.WindowType.NORMAL);
+    if (!w) return 'none';
+    const f = w.get_frame_rect(), a = w.get_work_area_current_monitor();
+    const c = w.frame_rect_to_client_rect(f);
+    const own = w.get_client_type() === Meta.WindowClientType.WAYLAND;
+    const app = Shell.WindowTracker.get_default().get_window_app(w);
+    return [f.x, f.y, f.width, f.height, a.x, a.y, a.width, a.height,
+      own ? '' : [c.x, c.y, c.width, c.height].join(' '),
+      w.get_maximized() === Meta.MaximizeFlags.BOTH ? 'yes' : 'no',
+      app ? app.get_id() : '', w.get_wm_class(), w.get_title()].join('|');
+  })()") || return 1
+  [ "$facts" != none ] || return 1
+  local -a f
+  IFS='|' read -r -a f <<<"$facts"
+  WIN_FRAME="${f[0]} ${f[1]} ${f[2]} ${f[3]}" WIN_WORKAREA="${f[4]} ${f[5]} ${f[6]} ${f[7]}"
+  WIN_CLIENT=${f[8]} WIN_MAXIMIZED=${f[9]} WIN_APP=${f[10]} WIN_CLASS=${f[11]} WIN_TITLE=${f[12]}
+}
+
+desktop_shot() {
+  local out
+  rm -f "$1"
+  out=$(gdbus call --session --timeout 30 --dest org.gnome.Shell.Screenshot \
+    --object-path /org/gnome/Shell/Screenshot --method org.gnome.Shell.Screenshot.Screenshot \
+    false false "$1" 2>&1) || return 1
+  [[ $out == "(true, "* ]] && [ -s "$1" ]
+}
+
+# The virtual pointer of the clicks, made once the shell is up: the events of a pointer just made are
+# lost until the seat has taken it in.
+shell_pointer_make() {
+  shell_eval "(() => {
+    const C = imports.gi.Clutter;
+    globalThis.frimbleTestPointer = C.get_default_backend().get_default_seat()
+      .create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
+    globalThis.frimbleTestPointer.notify_absolute_motion(GLib.get_monotonic_time(), $1, $2);
+    return 'made';
+  })()" >/dev/null
+}
+
+desktop_click() {
+  shell_eval "(() => {
+    const C = imports.gi.Clutter, p = globalThis.frimbleTestPointer, t = GLib.get_monotonic_time();
+    p.notify_absolute_motion(t, $1, $2);
+    p.notify_button(t, C.BUTTON_PRIMARY, C.ButtonState.PRESSED);
+    p.notify_button(t, C.BUTTON_PRIMARY, C.ButtonState.RELEASED);
+    return 'clicked';
+  })()" >/dev/null || fail "gnome-shell did not click at ($1,$2)"
+}
