@@ -239,4 +239,41 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              "JPEG", 6, 4, false, true}),
     [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.title); });
 
+// The name a screen reader gives the view: the picture on show, by its file name without ".rzz".
+struct NameCase {
+    const char* file;
+    std::function<Bytes()> bytes;
+    const char* expectedName;  // "Before": the name of the picture shown before stays
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.file; }
+
+class ViewNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ViewNameTest, IsThePictureOnShow)
+{
+    const NameCase& c = GetParam();
+    TempFolder scratch;
+    const std::string P = File(scratch.Path(), c.file, c.bytes());
+    TForm form;
+    TImage view(&form);
+    EXPECT_EQ(view.AccessibleName(), "") << "no name while nothing is shown";
+    view.SetAccessibleName("Before");
+    try {
+        ReadPictureFile(P, view);
+    } catch (const EInOutError&) {
+        // a file too short to read: the view is left as it was
+    }
+    EXPECT_EQ(view.AccessibleName(), c.expectedName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewNameTest,
+    ::testing::Values(NameCase{"Castle.rzz", [] { return Concealed(Png(4, 3)); }, "Castle"},
+                      NameCase{"Sea Horse.RZZ", [] { return Concealed(Gif(5, 2)); }, "Sea Horse"},
+                      NameCase{"Splashscreen.rzz", [] { return Concealed(Jpeg(6, 4)); }, "Splashscreen"},
+                      NameCase{"castle.rzz.rzz", [] { return Concealed(Png(4, 3)); }, "castle.rzz"},
+                      NameCase{"Plain.rzz", [] { return Png(4, 3); }, "Before"},
+                      NameCase{"Short.rzz", [] { return CountingBytes(5); }, "Before"}));
+
 }  // namespace
