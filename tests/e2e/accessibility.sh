@@ -31,15 +31,17 @@ stop_buses() {
   bus_pid=""
 }
 # The program first, then the buses it spoke on; e2e_cleanup then stops the display and ends with the
-# status the script had (set +e: a failing status must not end the clean-up half way).
-stop_program_and_buses() {
+# status the script had.
+accessibility_cleanup() {
   local status=$? pid
+  set +e  # a step that fails must not end the clean-up half way
   for pid in "${E2E_PIDS[@]}"; do stop_pid "$pid" "program"; done
   E2E_PIDS=()
   stop_buses
-  return "$status"
+  (exit "$status")
+  e2e_cleanup
 }
-trap 'set +e; stop_program_and_buses; e2e_cleanup' EXIT
+trap accessibility_cleanup EXIT
 
 # Waits up to SECS until a command succeeds.
 wait_until() {
