@@ -166,7 +166,7 @@ std::string InReadOnlyFolder(const std::string& folder, const Bytes& bytes)
 {
     const std::string locked = folder + "locked/";
     MakeFolder(locked);
-    const std::string path = File(locked, "picture.rzz", bytes);
+    std::string path = File(locked, "picture.rzz", bytes);
     EXPECT_EQ(::chmod(locked.c_str(), 0555), 0);
     return path;
 }
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              nullptr, 0, 0, true, true, true},
     ReadCase{"UnreadableFileKeepsThePicture",
              [](const std::string& f) {
-                 const std::string path = File(f, "secret.rzz", Concealed(Png(4, 3)));
+                 std::string path = File(f, "secret.rzz", Concealed(Png(4, 3)));
                  EXPECT_EQ(::chmod(path.c_str(), 0), 0);
                  return path;
              },
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              nullptr, 0, 0, false, false},
     ReadCase{"ReadOnlyFileIsShown",
              [](const std::string& f) {
-                 const std::string path = File(f, "ro.rzz", Concealed(Png(4, 3)));
+                 std::string path = File(f, "ro.rzz", Concealed(Png(4, 3)));
                  EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
                  return path;
              },
