@@ -166,7 +166,7 @@ def answer_alert(app, short_file):
     if not check(len(oks) == 1, "the alert has an OK push button"):
         give_up("no way to close the alert")
     check(press(oks[0]), "Press on OK is taken")
-    wait_for("the alert to close", lambda: application(int(sys.argv[2])) and alert_of(app) is None)
+    wait_for("the alert to close", lambda: alert_of(app) is None)
     print("ok: the alert closed")
 
 
