@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Form.h"
 
 #include <QApplication>
@@ -80,6 +81,7 @@ TApplication::TApplication(int& argc, char** argv) : state_(std::make_unique<Sta
 {
     assert(theApplication == nullptr);
     theApplication = this;
+    InstallAccessibility();  // asked only once an assistive technology listens
 }
 
 TApplication::~TApplication() { theApplication = nullptr; }

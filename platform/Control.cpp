@@ -16,10 +16,10 @@ TControl::TControl(QWidget* widget, TControl* parent) : widget_(widget)
 
 TControl::~TControl()
 {
-    if (widget_ != nullptr) {
-        QObject::disconnect(widget_, &QObject::destroyed, nullptr, nullptr);
-        delete widget_;
-    }
+    // The widget's end clears widget_ while this control still exists. Nothing is disconnected first:
+    // Qt's own watchers of the widget's end must hear of it too (its cache of accessible interfaces
+    // would otherwise hand a later widget at the same address the interface of this one).
+    delete widget_;
 }
 
 int TControl::Left() const { return widget_->x(); }

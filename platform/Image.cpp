@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include "platform/Accessibility.h"
 #include "platform/FormWidget.h"
 #include "platform/PictureShrink.h"
 
@@ -19,9 +20,9 @@ QSize DeviceSize(QSize logical, qreal ratio)
             static_cast<int>(std::lround(logical.height() * ratio))};
 }
 
-class TImageWidget : public QWidget {
+class TImageWidget : public QWidget, public TControlWidget {
 public:
-    explicit TImageWidget(TImage& image) : image_(image) {}
+    explicit TImageWidget(TImage& image) : TControlWidget(image), image_(image) {}
 
     void PictureChanged()
     {
@@ -210,6 +211,13 @@ void TImage::SetAlignClient(bool align)
     if (align && widget->parentWidget() != nullptr)
         widget->setGeometry(widget->parentWidget()->rect());
 }
+
+void TImage::SetAccessibleName(const std::string& name)
+{
+    Widget()->setAccessibleName(QString::fromStdString(name));  // tells assistive technology of the change
+}
+
+std::string TImage::AccessibleName() const { return Widget()->accessibleName().toStdString(); }
 
 void TImage::SetDoubleSizeResource(const std::string& name)
 {

@@ -30,6 +30,10 @@ public:
     void SetAlignClient(bool align);
     bool AlignClient() const { return alignClient_; }
 
+    // What assistive technology calls the picture on show ("Castle"); empty while it shows none.
+    void SetAccessibleName(const std::string& name);
+    std::string AccessibleName() const;
+
     // The picture now held, drawn again at twice its size (":/assets/logo@2x.gif"): used in its place
     // where the screen has more than one device pixel per pixel, at the same natural size. It is
     // decoded the first time it is needed, and let go when the picture changes.

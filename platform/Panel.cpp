@@ -1,5 +1,6 @@
 #include "platform/Panel.h"
 
+#include "platform/Accessibility.h"
 #include "platform/QtConversions.h"
 
 #include <QPainter>
@@ -7,9 +8,9 @@
 
 namespace {
 
-class TPanelWidget : public QWidget {
+class TPanelWidget : public QWidget, public TControlWidget {
 public:
-    explicit TPanelWidget(const TPanel& panel) : panel_(panel) {}
+    explicit TPanelWidget(TPanel& panel) : TControlWidget(panel), panel_(panel) {}
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -61,6 +61,7 @@ void TPicture::LoadFromResource(const std::string& name)
         throw EInvalidGraphic(name + ": " + e.what());
     }
     Replace(std::move(graphic));
+    fromResource_ = true;
 }
 
 void TPicture::Assign(const TGraphic& graphic) { Replace(graphic.Clone()); }
@@ -70,6 +71,7 @@ void TPicture::Clear() { Replace(nullptr); }
 void TPicture::Replace(std::unique_ptr<TGraphic> graphic)
 {
     graphic_ = std::move(graphic);
+    fromResource_ = false;
     if (OnChange)
         OnChange();
 }

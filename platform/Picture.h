@@ -30,6 +30,8 @@ public:
     void LoadFromBytes(std::span<const std::uint8_t> bytes, std::string_view extension);
     // Decodes a resource embedded in the executable (":/assets/logo.gif"), picked by its extension.
     void LoadFromResource(const std::string& name);
+    // Whether the picture held came from a resource: one of the program's own artworks, not content.
+    bool FromResource() const { return fromResource_; }
     // Holds a copy of graphic (pixels are shared, not copied).
     void Assign(const TGraphic& graphic);
     void Clear();
@@ -41,4 +43,5 @@ private:
     void Replace(std::unique_ptr<TGraphic> graphic);
 
     std::unique_ptr<TGraphic> graphic_;
+    bool fromResource_ = false;
 };

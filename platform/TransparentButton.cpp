@@ -1,17 +1,22 @@
 #include "platform/TransparentButton.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/QtConversions.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
 namespace {
 
-class TButtonWidget : public QWidget {
+class TButtonWidget : public QWidget, public TControlWidget {
 public:
-    explicit TButtonWidget(TTransparentButton& button) : button_(button) { setFocusPolicy(Qt::NoFocus); }
+    explicit TButtonWidget(TTransparentButton& button) : TControlWidget(button), button_(button)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -88,6 +93,9 @@ void TTransparentButton::SetCaption(const std::string& caption)
 {
     caption_ = caption;
     Widget()->update();
+    // Assistive technology reads the caption anew.
+    QAccessibleEvent event(Widget(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TTransparentButton::SetColor(TColor face)

@@ -1,6 +1,7 @@
 // TTransparentButton: a painted push button without a window of its own. It takes no keyboard focus
 // and shows its caption exactly as written (an '&' is an '&', never an accelerator). It is drawn with
-// its face colour and a raised frame that looks pressed while the mouse holds it down.
+// its face colour and a raised frame that looks pressed while the mouse holds it down. To assistive
+// technology it is a push button named by its caption, whose Press action clicks it.
 #pragma once
 
 #include "platform/Control.h"

@@ -1,26 +1,54 @@
 #include "store/PictureView.h"
 
 #include "platform/Image.h"
+#include "store/CollectionRules.h"
 #include "store/PictureFile.h"
 #include "store/PictureStore.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <string_view>
+
 namespace {
 
-void ShowAsReaderAsks(const TReaderRule* reader, TImage& view)
+// "Castle" for ".../Data/Castle.rzz": what a screen reader says for the picture on show.
+std::string PictureName(const std::string& P)
 {
-    if (reader != nullptr && reader->ShowsTransparent)
+    std::string_view name(P);
+    if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    // The search that builds the collection ignores letter case, so "Castle.RZZ" is a picture too.
+    const std::string_view extension(kConcealedExtension);
+    if (name.size() > extension.size() &&
+        std::equal(extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                   [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) ==
+                              std::tolower(static_cast<unsigned char>(b));
+                   }))
+        name.remove_suffix(extension.size());
+    return std::string(name);
+}
+
+// A picture that did not read leaves the one before on show, and with it that one's name.
+void ShowAsReaderAsks(const std::string& P, const TReaderRule* reader, TImage& view)
+{
+    if (reader == nullptr)
+        return;
+    if (reader->ShowsTransparent)
         view.SetTransparent(true);
+    view.SetAccessibleName(PictureName(P));
 }
 
 }  // namespace
 
 void ReadPictureFile(const std::string& P, TImage& view)
 {
-    ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture()), view);
+    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture()), view);
 }
 
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
 {
     store.ReadAhead().CancelPending();
-    ShowAsReaderAsks(ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
+    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
 }

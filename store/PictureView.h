@@ -9,7 +9,8 @@ class TPictureStore;
 
 // Reads the concealed picture file at P into view's picture. The GIF and JPEG readers switch the view's
 // transparent display on, the PNG reader leaves it as it was. When the file cannot be read or no reader
-// accepts it, the view keeps its picture. A file shorter than 11 bytes raises EInOutError
+// accepts it, the view keeps its picture. The view is named after the picture it now shows (its file
+// name without ".rzz"), for assistive technology. A file shorter than 11 bytes raises EInOutError
 // ("<P>: Read beyond end of file").
 void ReadPictureFile(const std::string& P, TImage& view);
 

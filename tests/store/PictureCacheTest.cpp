@@ -204,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"PNG", 11, 7, false, ""}}),
     [](const ::testing::TestParamInfo<ChangeCase>& row) { return std::string(row.param.title); });
 
+TEST_F(PictureCacheTest, AKeptPictureNamesTheViewAsAReadDoes)
+{
+    ShowPThenQ();
+    EXPECT_EQ(view.AccessibleName(), "q");
+    const int decodesBefore = store.Cache().Decodes();
+    ASSERT_EQ(Show(P, view, &store).format, "GIF");
+    EXPECT_EQ(store.Cache().Decodes(), decodesBefore) << "P was not shown from the cache";
+    EXPECT_EQ(view.AccessibleName(), "p");
+}
+
 TEST_F(PictureCacheTest, AFileThatFailsIsNeverKept)
 {
     const std::string shortFile = folder.Path() + "short.rzz";

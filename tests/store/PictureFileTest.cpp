@@ -166,7 +166,7 @@ std::string InReadOnlyFolder(const std::string& folder, const Bytes& bytes)
 {
     const std::string locked = folder + "locked/";
     MakeFolder(locked);
-    const std::string path = File(locked, "picture.rzz", bytes);
+    std::string path = File(locked, "picture.rzz", bytes);
     EXPECT_EQ(::chmod(locked.c_str(), 0555), 0);
     return path;
 }
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              nullptr, 0, 0, true, true, true},
     ReadCase{"UnreadableFileKeepsThePicture",
              [](const std::string& f) {
-                 const std::string path = File(f, "secret.rzz", Concealed(Png(4, 3)));
+                 std::string path = File(f, "secret.rzz", Concealed(Png(4, 3)));
                  EXPECT_EQ(::chmod(path.c_str(), 0), 0);
                  return path;
              },
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              nullptr, 0, 0, false, false},
     ReadCase{"ReadOnlyFileIsShown",
              [](const std::string& f) {
-                 const std::string path = File(f, "ro.rzz", Concealed(Png(4, 3)));
+                 std::string path = File(f, "ro.rzz", Concealed(Png(4, 3)));
                  EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
                  return path;
              },
@@ -238,5 +238,42 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadPictureFileTest, ::testing::Values(
              },
              "JPEG", 6, 4, false, true}),
     [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.title); });
+
+// The name a screen reader gives the view: the picture on show, by its file name without ".rzz".
+struct NameCase {
+    const char* file;
+    std::function<Bytes()> bytes;
+    const char* expectedName;  // "Before": the name of the picture shown before stays
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.file; }
+
+class ViewNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ViewNameTest, IsThePictureOnShow)
+{
+    const NameCase& c = GetParam();
+    TempFolder scratch;
+    const std::string P = File(scratch.Path(), c.file, c.bytes());
+    TForm form;
+    TImage view(&form);
+    EXPECT_EQ(view.AccessibleName(), "") << "no name while nothing is shown";
+    view.SetAccessibleName("Before");
+    try {
+        ReadPictureFile(P, view);
+    } catch (const EInOutError&) {
+        // a file too short to read: the view is left as it was
+    }
+    EXPECT_EQ(view.AccessibleName(), c.expectedName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewNameTest,
+    ::testing::Values(NameCase{"Castle.rzz", [] { return Concealed(Png(4, 3)); }, "Castle"},
+                      NameCase{"Sea Horse.RZZ", [] { return Concealed(Gif(5, 2)); }, "Sea Horse"},
+                      NameCase{"Splashscreen.rzz", [] { return Concealed(Jpeg(6, 4)); }, "Splashscreen"},
+                      NameCase{"castle.rzz.rzz", [] { return Concealed(Png(4, 3)); }, "castle.rzz"},
+                      NameCase{"Plain.rzz", [] { return Png(4, 3); }, "Before"},
+                      NameCase{"Short.rzz", [] { return CountingBytes(5); }, "Before"}));
 
 }  // namespace
