@@ -16,16 +16,9 @@
 # its screenshots).
 
 # Runs the calling script (whose first argument is the program) again in new namespaces, unless it
-# already runs in them. Neither the script, the program nor the current folder may lie under /tmp,
-# which a tmpfs of the test's own covers.
+# already runs in them.
 desktop_enter_namespaces() {
   [ "${FRIMBLE_DESKTOP_NAMESPACES:-}" = 1 ] && return 0
-  local path
-  for path in "$PWD" "$0" "$1"; do
-    case "$(realpath "$path")/" in
-      /tmp/*) echo "desktop-session: $path: lies under /tmp, which the test covers with its own" >&2; exit 1 ;;
-    esac
-  done
   local user=()
   [ "$(id -u)" -eq 0 ] || user=(--user --map-root-user)
   FRIMBLE_DESKTOP_NAMESPACES=1 exec unshare "${user[@]}" --mount --net --pid --fork --kill-child \
@@ -35,10 +28,24 @@ desktop_enter_namespaces() {
 DESKTOP_BUS_PIDS=()
 
 # Covers /tmp and /run/systemd with empty folders of this namespace: Xwayland finds its display
-# numbers free, and the compositor finds no logind to ask for a session.
+# numbers free, and the compositor finds no logind to ask for a session. A checkout, build folder or
+# program PROGRAM that lies under /tmp is bound back in at its own path, from the /tmp that was
+# there, still reachable through a descriptor opened before the cover.
 desktop_private_folders() {
+  local program=$1 outer path bound=() done_path
+  local wanted=("$(realpath "$REPO_DIR")" "$(realpath "$PWD")" "$(dirname "$(realpath "$program")")")
+  exec {outer}</tmp
   mount -t tmpfs -o mode=1777 frimble-tmp /tmp
   if [ -d /run/systemd ]; then mount -t tmpfs frimble-run-systemd /run/systemd; fi
+  while IFS= read -r path; do
+    [[ $path == /tmp/* ]] || continue
+    for done_path in "${bound[@]}"; do [[ $path/ == "$done_path"/* ]] && continue 2; done
+    mkdir -p "$path"
+    # as given: mount would otherwise resolve the descriptor's link to the /tmp that covers it
+    mount --no-canonicalize --bind "/proc/self/fd/$outer/${path#/tmp/}" "$path"
+    bound+=("$path")
+  done < <(printf '%s\n' "${wanted[@]}" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+  exec {outer}<&-
   # mutter refuses a socket folder made under a umask that takes its write bits.
   mkdir -m 1777 /tmp/.X11-unix
   chmod 1777 /tmp/.X11-unix

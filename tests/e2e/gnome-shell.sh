@@ -21,7 +21,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=desktop-session.sh
 source "$(dirname "$0")/desktop-session.sh"
 desktop_enter_namespaces "$@"
-desktop_private_folders
+desktop_private_folders "$1"
 scale=${2:-1}
 if [ "$scale" = 1 ]; then
   e2e_begin gnome-shell

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=desktop-session.sh
 source "$(dirname "$0")/desktop-session.sh"
 desktop_enter_namespaces "$@"
-desktop_private_folders
+desktop_private_folders "$1"
 e2e_begin kwin
 
 SCREEN_W=1920 SCREEN_H=1080
