@@ -173,6 +173,21 @@ bool RestartAsRgb(TJpegJob* job, const unsigned char* data, unsigned long size)
 
 enum class TGreyTrial { Grey, Colour, Failed };
 
+// Reads count rows into rows, in as many calls as the decoder takes (it makes one or two rows a call
+// for most files); fewer only when decoding stopped. A whole strip at a time is what the turn of a
+// quarter turn writes fastest.
+JDIMENSION ReadRows(j_decompress_ptr decoder, JSAMPROW* rows, JDIMENSION count)
+{
+    JDIMENSION done = 0;
+    while (done < count) {
+        const JDIMENSION got = jpeg_read_scanlines(decoder, rows + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 // Copies the red of one row of RGBX pixels into grey; non-zero when any pixel's green or blue
 // differs from its red. Runs over every pixel, so it gets an AVX2 clone where the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -212,13 +227,13 @@ TGreyTrial ReadJpegGreyTrial(TJpegJob* job, TUprightRows* upright, JSAMPLE* stri
         JDIMENSION count = 0;
         for (; count < 16 && top + count < decoder->output_height; ++count)
             rows[count] = strip + std::size_t{count} * stripStride;
-        const JDIMENSION got = jpeg_read_scanlines(decoder, rows, count);
-        if (got == 0)
-            break;
+        const JDIMENSION got = ReadRows(decoder, rows, count);
         for (JDIMENSION r = 0; r < got; ++r)
             if (TakeGrey(rows[r], upright->Row(static_cast<int>(top + r)), decoder->output_width) != 0)
                 return TGreyTrial::Colour;
         upright->RowsDecoded(static_cast<int>(top), static_cast<int>(got));
+        if (got < count)
+            break;
     }
     if (decoder->output_scanline < decoder->output_height) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
@@ -262,24 +277,21 @@ bool ReadJpegPixels(TJpegJob* job, TUprightRows* upright, JSAMPLE* cmykRow)
     }
     while (decoder->output_scanline < decoder->output_height) {
         const auto top = static_cast<int>(decoder->output_scanline);
+        const JDIMENSION count = std::min<JDIMENSION>(TUprightRows::kStripRows, decoder->output_height - top);
+        JDIMENSION got = 0;
         if (job->cmyk) {
             JSAMPROW rows[1] = {cmykRow};
-            if (jpeg_read_scanlines(decoder, rows, 1) != 1)
-                break;
-            CmykToRgb(cmykRow, upright->Row(top), decoder->output_width, job->inverted);
-            upright->RowsDecoded(top, 1);
+            for (; got < count && jpeg_read_scanlines(decoder, rows, 1) == 1; ++got)
+                CmykToRgb(cmykRow, upright->Row(top + static_cast<int>(got)), decoder->output_width, job->inverted);
         } else {
-            // Several rows a call where the decoder makes them together (subsampled colour).
             JSAMPROW rows[TUprightRows::kStripRows];
-            JDIMENSION count = 0;
-            const JDIMENSION left = decoder->output_height - decoder->output_scanline;
-            for (; count < TUprightRows::kStripRows && count < left; ++count)
-                rows[count] = upright->Row(top + static_cast<int>(count));
-            const JDIMENSION got = jpeg_read_scanlines(decoder, rows, count);
-            if (got == 0)
-                break;
-            upright->RowsDecoded(top, static_cast<int>(got));
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = upright->Row(top + static_cast<int>(i));
+            got = ReadRows(decoder, rows, count);
         }
+        upright->RowsDecoded(top, static_cast<int>(got));
+        if (got < count)
+            break;
     }
     if (decoder->output_scanline < decoder->output_height) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct TPlace {
@@ -54,6 +58,35 @@ void MirrorRow(std::uint8_t* row, int width)
             std::swap(left[i], right[i]);
 }
 
+#if defined(__SSE2__)
+// Sixteen rows of sixteen grey pixels turned into sixteen columns: out[j] takes byte j of every in[i],
+// in order of i. Four rounds of interleaving, each doubling the run of bytes that belong together.
+void TransposeSixteen(const __m128i in[16], __m128i out[16])
+{
+    __m128i t[16];
+    __m128i u[16];
+    for (int k = 0; k < 8; ++k) {
+        t[2 * k] = _mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]);
+        t[2 * k + 1] = _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]);
+    }
+    for (int m = 0; m < 4; ++m) {
+        u[4 * m] = _mm_unpacklo_epi16(t[4 * m], t[4 * m + 2]);
+        u[4 * m + 1] = _mm_unpackhi_epi16(t[4 * m], t[4 * m + 2]);
+        u[4 * m + 2] = _mm_unpacklo_epi16(t[4 * m + 1], t[4 * m + 3]);
+        u[4 * m + 3] = _mm_unpackhi_epi16(t[4 * m + 1], t[4 * m + 3]);
+    }
+    for (int n = 0; n < 2; ++n)
+        for (int q = 0; q < 4; ++q) {
+            t[8 * n + 2 * q] = _mm_unpacklo_epi32(u[8 * n + q], u[8 * n + 4 + q]);
+            t[8 * n + 2 * q + 1] = _mm_unpackhi_epi32(u[8 * n + q], u[8 * n + 4 + q]);
+        }
+    for (int p = 0; p < 8; ++p) {
+        out[2 * p] = _mm_unpacklo_epi64(t[p], t[8 + p]);
+        out[2 * p + 1] = _mm_unpackhi_epi64(t[p], t[8 + p]);
+    }
+}
+#endif
+
 // Stored rows become upright columns: stored row y is column y (left to right) or column
 // height - 1 - y (right to left); stored column x is upright row x or row width - 1 - x. Each upright
 // row gets the count pixels of the strip side by side, so the writes go to whole runs of bytes.
@@ -65,7 +98,28 @@ void RowsIntoColumns(const std::uint8_t* const* rows, int count, int first, std:
     const bool bottomUp = orientation == TOrientation::Transverse || orientation == TOrientation::TurnAnticlockwise;
     // The leftmost upright column the strip fills, and the stored row it holds.
     const int left = rightToLeft ? height - first - count : first;
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // A whole strip of grey, sixteen columns at a time: a grey page is most of what gets turned.
+    if constexpr (N == 1) {
+        if (count == 16) {
+            for (; x + 16 <= width; x += 16) {
+                __m128i in[16];
+                __m128i out[16];
+                for (int i = 0; i < 16; ++i)
+                    in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[rightToLeft ? 15 - i : i] + x));
+                TransposeSixteen(in, out);
+                for (int j = 0; j < 16; ++j) {
+                    const int row = bottomUp ? width - 1 - (x + j) : x + j;
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i*>(upright + bytesPerLine * static_cast<std::size_t>(row) + left),
+                        out[j]);
+                }
+            }
+        }
+    }
+#endif
+    for (; x < width; ++x) {
         const int row = bottomUp ? width - 1 - x : x;
         std::uint8_t* out = upright + bytesPerLine * static_cast<std::size_t>(row) + std::size_t{N} * left;
         const std::size_t from = std::size_t{N} * x;

@@ -126,6 +126,15 @@ QImage MarkedUpright(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
+    // A light frame shows the picture's outline on a white page; it is lighter than any "dark" test.
+    for (int x = 0; x < width; ++x) {
+        image.setPixel(x, 0, qRgb(170, 170, 170));
+        image.setPixel(x, height - 1, qRgb(170, 170, 170));
+    }
+    for (int y = 0; y < height; ++y) {
+        image.setPixel(0, y, qRgb(170, 170, 170));
+        image.setPixel(width - 1, y, qRgb(170, 170, 170));
+    }
     const int mark = std::min(width, height) / 4;
     for (int y = 0; y < mark; ++y)
         for (int x = 0; x < mark; ++x)

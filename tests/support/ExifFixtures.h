@@ -36,8 +36,8 @@ TExifBytes WithSegment(TExifBytes jpeg, const TExifBytes& segment);
 // The PNG with an eXIf chunk (its CRC correct) holding tiff right after IHDR.
 TExifBytes WithExifChunk(TExifBytes png, const TExifBytes& tiff);
 
-// White, with a black block in the top-left quarter of the shorter side: where the picture's top-left
-// corner is, and which side is long, show at a glance.
+// White in a light grey frame, with a black block a quarter of the shorter side in its top-left
+// corner: where the picture's top-left corner is, and which side is long, show at a glance.
 QImage MarkedUpright(int width, int height);
 // The pixels a camera stores for a picture that stands as upright once orientation (1 to 8) is applied.
 QImage StoredFor(const QImage& upright, int orientation);
