@@ -1,6 +1,7 @@
 #include "platform/formats/UprightRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -61,26 +62,26 @@ void MirrorRow(std::uint8_t* row, int width)
 #if defined(__SSE2__)
 // Sixteen rows of sixteen grey pixels turned into sixteen columns: out[j] takes byte j of every in[i],
 // in order of i. Four rounds of interleaving, each doubling the run of bytes that belong together.
-void TransposeSixteen(const __m128i in[16], __m128i out[16])
+void TransposeSixteen(const std::array<__m128i, 16>& in, std::array<__m128i, 16>& out)
 {
-    __m128i t[16];
-    __m128i u[16];
-    for (int k = 0; k < 8; ++k) {
+    std::array<__m128i, 16> t;
+    std::array<__m128i, 16> u;
+    for (std::size_t k = 0; k < 8; ++k) {
         t[2 * k] = _mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]);
         t[2 * k + 1] = _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]);
     }
-    for (int m = 0; m < 4; ++m) {
+    for (std::size_t m = 0; m < 4; ++m) {
         u[4 * m] = _mm_unpacklo_epi16(t[4 * m], t[4 * m + 2]);
         u[4 * m + 1] = _mm_unpackhi_epi16(t[4 * m], t[4 * m + 2]);
         u[4 * m + 2] = _mm_unpacklo_epi16(t[4 * m + 1], t[4 * m + 3]);
         u[4 * m + 3] = _mm_unpackhi_epi16(t[4 * m + 1], t[4 * m + 3]);
     }
-    for (int n = 0; n < 2; ++n)
-        for (int q = 0; q < 4; ++q) {
+    for (std::size_t n = 0; n < 2; ++n)
+        for (std::size_t q = 0; q < 4; ++q) {
             t[8 * n + 2 * q] = _mm_unpacklo_epi32(u[8 * n + q], u[8 * n + 4 + q]);
             t[8 * n + 2 * q + 1] = _mm_unpackhi_epi32(u[8 * n + q], u[8 * n + 4 + q]);
         }
-    for (int p = 0; p < 8; ++p) {
+    for (std::size_t p = 0; p < 8; ++p) {
         out[2 * p] = _mm_unpacklo_epi64(t[p], t[8 + p]);
         out[2 * p + 1] = _mm_unpackhi_epi64(t[p], t[8 + p]);
     }
@@ -104,13 +105,13 @@ void RowsIntoColumns(const std::uint8_t* const* rows, int count, int first, std:
     if constexpr (N == 1) {
         if (count == 16) {
             for (; x + 16 <= width; x += 16) {
-                __m128i in[16];
-                __m128i out[16];
-                for (int i = 0; i < 16; ++i)
+                std::array<__m128i, 16> in;
+                std::array<__m128i, 16> out;
+                for (std::size_t i = 0; i < 16; ++i)
                     in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[rightToLeft ? 15 - i : i] + x));
                 TransposeSixteen(in, out);
-                for (int j = 0; j < 16; ++j) {
-                    const int row = bottomUp ? width - 1 - (x + j) : x + j;
+                for (std::size_t j = 0; j < 16; ++j) {
+                    const int row = bottomUp ? width - 1 - (x + static_cast<int>(j)) : x + static_cast<int>(j);
                     _mm_storeu_si128(
                         reinterpret_cast<__m128i*>(upright + bytesPerLine * static_cast<std::size_t>(row) + left),
                         out[j]);
