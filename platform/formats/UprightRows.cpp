@@ -1,7 +1,6 @@
 #include "platform/formats/UprightRows.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -62,10 +61,17 @@ void MirrorRow(std::uint8_t* row, int width)
 #if defined(__SSE2__)
 // Sixteen rows of sixteen grey pixels turned into sixteen columns: out[j] takes byte j of every in[i],
 // in order of i. Four rounds of interleaving, each doubling the run of bytes that belong together.
-void TransposeSixteen(const std::array<__m128i, 16>& in, std::array<__m128i, 16>& out)
+// Sixteen vectors of sixteen bytes (std::array would drop the vector type's alignment attribute).
+struct TSixteen {
+    __m128i v[16];
+    __m128i& operator[](std::size_t i) { return v[i]; }
+    const __m128i& operator[](std::size_t i) const { return v[i]; }
+};
+
+void TransposeSixteen(const TSixteen& in, TSixteen& out)
 {
-    std::array<__m128i, 16> t;
-    std::array<__m128i, 16> u;
+    TSixteen t;
+    TSixteen u;
     for (std::size_t k = 0; k < 8; ++k) {
         t[2 * k] = _mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]);
         t[2 * k + 1] = _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]);
@@ -105,8 +111,8 @@ void RowsIntoColumns(const std::uint8_t* const* rows, int count, int first, std:
     if constexpr (N == 1) {
         if (count == 16) {
             for (; x + 16 <= width; x += 16) {
-                std::array<__m128i, 16> in;
-                std::array<__m128i, 16> out;
+                TSixteen in;
+                TSixteen out;
                 for (std::size_t i = 0; i < 16; ++i)
                     in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[rightToLeft ? 15 - i : i] + x));
                 TransposeSixteen(in, out);
