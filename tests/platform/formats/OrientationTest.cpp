@@ -21,7 +21,8 @@ namespace {
 // The orientation that undoes n: a quarter turn the other way, every other its own inverse.
 int Inverse(int n) { return n == 6 ? 8 : n == 8 ? 6 : n; }
 
-// A picture where every pixel differs from its neighbours and no two rows or columns are alike.
+// A picture where every pixel differs from its neighbours and no two rows or columns are alike. The
+// sources are 37 x 70: a whole strip of the turn and a part one, whole blocks of sixteen and a rest.
 QImage Drawn(int width, int height, QImage::Format format)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -96,25 +97,25 @@ struct TSource {
 const std::vector<TSource>& Sources()
 {
     static const std::vector<TSource> sources = {
-        {"GreyJpeg", true, [] { return Encoded(Drawn(37, 22, QImage::Format_Grayscale8), "JPEG"); },
+        {"GreyJpeg", true, [] { return Encoded(Drawn(37, 70, QImage::Format_Grayscale8), "JPEG"); },
          QImage::Format_Grayscale8, true},
-        {"ColourJpeg", true, [] { return Encoded(Drawn(37, 22, QImage::Format_RGB32), "JPEG"); }, QImage::Format_RGB888,
+        {"ColourJpeg", true, [] { return Encoded(Drawn(37, 70, QImage::Format_RGB32), "JPEG"); }, QImage::Format_RGB888,
          false},
-        {"NeutralColourJpeg", true, [] { return Encoded(NeutralColour(37, 22), "JPEG"); }, QImage::Format_Grayscale8,
+        {"NeutralColourJpeg", true, [] { return Encoded(NeutralColour(37, 70), "JPEG"); }, QImage::Format_Grayscale8,
          true},
         {"CmykJpeg", true, CmykJpeg, QImage::Format_RGB888, true},
-        {"GreyPng", false, [] { return Encoded(Drawn(37, 22, QImage::Format_Grayscale8), "PNG"); },
+        {"GreyPng", false, [] { return Encoded(Drawn(37, 70, QImage::Format_Grayscale8), "PNG"); },
          QImage::Format_Grayscale8, true},
-        {"PalettePng", false, [] { return Encoded(Drawn(37, 22, QImage::Format_Indexed8), "PNG"); },
+        {"PalettePng", false, [] { return Encoded(Drawn(37, 70, QImage::Format_Indexed8), "PNG"); },
          QImage::Format_Indexed8, true},
-        {"RgbPng", false, [] { return Encoded(Drawn(37, 22, QImage::Format_RGB888), "PNG"); }, QImage::Format_RGB888,
+        {"RgbPng", false, [] { return Encoded(Drawn(37, 70, QImage::Format_RGB888), "PNG"); }, QImage::Format_RGB888,
          true},
-        {"AlphaPng", false, [] { return Encoded(Drawn(37, 22, QImage::Format_ARGB32), "PNG"); }, QImage::Format_ARGB32,
+        {"AlphaPng", false, [] { return Encoded(Drawn(37, 70, QImage::Format_ARGB32), "PNG"); }, QImage::Format_ARGB32,
          true},
         {"InterlacedGreyPng", false,
-         [] { return ImageMagickInterlaced(Drawn(37, 22, QImage::Format_Grayscale8), "0"); }, QImage::Format_Grayscale8,
+         [] { return ImageMagickInterlaced(Drawn(37, 70, QImage::Format_Grayscale8), "0"); }, QImage::Format_Grayscale8,
          true},
-        {"InterlacedAlphaPng", false, [] { return ImageMagickInterlaced(Drawn(37, 22, QImage::Format_ARGB32), "6"); },
+        {"InterlacedAlphaPng", false, [] { return ImageMagickInterlaced(Drawn(37, 70, QImage::Format_ARGB32), "6"); },
          QImage::Format_ARGB32, true},
     };
     return sources;
