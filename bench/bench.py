@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -51,6 +52,54 @@ def conceal(data):
 
 
 # --- pictures -------------------------------------------------------------------------------------
+
+def tiff_ifd(entries, at, next_ifd):
+    """One big-endian IFD starting at offset at: entries are (tag, type, count, value bytes); values
+    longer than four bytes follow it."""
+    data_at = at + 2 + 12 * len(entries) + 4
+    body, data = struct.pack(">H", len(entries)), b""
+    for tag, kind, count, value in entries:
+        if len(value) <= 4:
+            body += struct.pack(">HHI", tag, kind, count) + value.ljust(4, b"\0")
+        else:
+            body += struct.pack(">HHII", tag, kind, count, data_at + len(data))
+            data += value + (b"\0" if len(value) % 2 else b"")
+    return body + struct.pack(">I", next_ifd) + data
+
+
+def phone_exif_segment(orientation, thumbnail):
+    """An APP1 segment as a phone writes it: IFD0 with the Orientation, an Exif IFD with the usual
+    exposure tags and a maker note, and IFD1 with a JPEG thumbnail."""
+    def text(t):
+        return t.encode() + b"\0"
+    def rational(n, d):
+        return struct.pack(">II", n, d)
+    def short(v):
+        return struct.pack(">H", v)
+    def long_(v):
+        return struct.pack(">I", v)
+    ifd0 = lambda exif_at, ifd1_at: tiff_ifd([
+        (0x010F, 2, 8, text("Frimble")), (0x0110, 2, 10, text("Phone 12x")), (0x0112, 3, 1, short(orientation)),
+        (0x011A, 5, 1, rational(72, 1)), (0x011B, 5, 1, rational(72, 1)), (0x0128, 3, 1, short(2)),
+        (0x0131, 2, 12, text("Camera 4.2.")), (0x0132, 2, 20, text("2026:12:17 10:00:00")),
+        (0x8769, 4, 1, long_(exif_at))], 8, ifd1_at)
+    maker_note = bytes((i * 7) % 256 for i in range(4096))
+    exif = lambda at: tiff_ifd([
+        (0x829A, 5, 1, rational(1, 120)), (0x829D, 5, 1, rational(18, 10)), (0x8827, 3, 1, short(100)),
+        (0x9003, 2, 20, text("2026:12:17 10:00:00")), (0x9004, 2, 20, text("2026:12:17 10:00:00")),
+        (0x920A, 5, 1, rational(430, 100)), (0x927C, 7, len(maker_note), maker_note),
+        (0x9286, 7, 64, b"ASCII\0\0\0" + b" " * 56), (0xA002, 4, 1, long_(4032)), (0xA003, 4, 1, long_(3024))],
+        at, 0)
+    ifd1 = lambda at, thumb_at: tiff_ifd([
+        (0x0103, 3, 1, short(6)), (0x011A, 5, 1, rational(72, 1)), (0x011B, 5, 1, rational(72, 1)),
+        (0x0128, 3, 1, short(2)), (0x0201, 4, 1, long_(thumb_at)), (0x0202, 4, 1, long_(len(thumbnail)))], at, 0)
+    exif_at = 8 + len(ifd0(0, 0))
+    ifd1_at = exif_at + len(exif(exif_at))
+    thumb_at = ifd1_at + len(ifd1(ifd1_at, 0))
+    tiff = b"MM\0\x2a" + long_(8) + ifd0(exif_at, ifd1_at) + exif(exif_at) + ifd1(ifd1_at, thumb_at) + thumbnail
+    payload = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
 
 class PictureSet:
     """The two pages at one size and format: plain files for feh and nsxiv, concealed for the program."""
@@ -302,6 +351,50 @@ class Bench:
                   self.displays[0], timeout=3600)
         for line, pset in zip(out.splitlines(), self.sets):
             self.results.setdefault(pset.label, {})["show"] = json.loads(line)
+
+    # --- 1b. a phone's picture, stood upright ---
+
+    def upright(self):
+        """The first page at (b) and (c) as a phone stores it when held upright (turned a quarter
+        anticlockwise, EXIF Orientation 6, with a thumbnail and a maker note), against the same page
+        stored upright; ImageMagick writes both alike. Cold show at (b) by bench_show; the decode's peak
+        memory and libexif's share of it by bench_upright, a process of its own for each file."""
+        draw = self.bin / "draw_pictures"
+        for size in ("b", "c"):
+            pset = PictureSet(self.picture_root, size, "jpeg")
+            pset.make(draw)
+            d = self.picture_root / size / "upright"
+            d.mkdir(exist_ok=True)
+            common = ["-type", "TrueColor", "-quality", "90", "-sampling-factor", "2x2"]
+            stored, turned, thumb = d / "upright.jpg", d / "turned.jpg", d / "thumb.jpg"
+            if size == "b":
+                subprocess.run(["/usr/bin/convert", str(pset.plain[0])] + common + [str(stored)], check=True)
+                subprocess.run(["/usr/bin/convert", str(pset.plain[0]), "-rotate", "270"] + common + [str(turned)],
+                               check=True)
+            else:
+                # ImageMagick's policy leaves it too little memory to turn 70 megapixels: the page is drawn
+                # landscape instead, at the turned size, for the decode's peak alone.
+                w, h = SIZES[size]
+                shutil.copyfile(pset.plain[0], stored)
+                subprocess.run([str(draw), "--out", str(d), "--size", f"{h}x{w}", "--only", PAGES[0],
+                                "--format", "jpeg", "--plain"], check=True)
+                (d / (PAGES[0] + ".jpg")).rename(turned)
+            subprocess.run(["/usr/bin/convert", "-define", "jpeg:size=320x320", str(turned), "-thumbnail", "160x120",
+                            "-quality", "75", str(thumb)], check=True)
+            data = turned.read_bytes()
+            turned.write_bytes(data[:2] + phone_exif_segment(6, thumb.read_bytes()) + data[2:])
+            files = []
+            for f in (stored, turned):
+                files.append(d / (f.stem + ".rzz"))
+                files[-1].write_bytes(conceal(f.read_bytes()))
+            result = self.results.setdefault(f"({size}) jpeg upright", {})
+            if size == "b":
+                out = run([str(self.bin / "bench_show"), "--runs", str(self.runs), "--warmup", "2"]
+                          + [str(f) for f in files], self.displays[0], timeout=3600)
+                result["shows"] = [json.loads(line) for line in out.splitlines()]
+            result["decode"] = [json.loads(subprocess.run([str(self.bin / "bench_upright"), "--runs", str(self.runs),
+                                                           str(f)], check=True, capture_output=True,
+                                                          text=True).stdout) for f in files]
 
     # --- 2. start -> splash visible, and peak memory ---
 
@@ -674,6 +767,25 @@ class Bench:
             add(self.steps_table())
             add("")
 
+        ups = [(size, self.results.get(f"({size}) jpeg upright")) for size in ("b", "c")]
+        if any(u for _, u in ups):
+            add("7. A phone's picture: the page stored turned with EXIF Orientation 6 (thumbnail, maker note), against")
+            add("   the same page stored upright. Cold show in-process as in 1; decode and the EXIF read (libexif) by")
+            add("   themselves; peak: how far the resident peak grew over the first decode, in MB (at most 448 MiB).")
+            add("   as stored: the same bytes with the EXIF header spoilt, so the turn's own cost shows.")
+            add(f"{'picture':24} {'show cold':>18} {'decode':>16} {'as stored':>16} {'exif read':>16} {'peak':>8}")
+            for size, u in ups:
+                if not u:
+                    continue
+                for i, name in enumerate(("stored upright", "orientation 6")):
+                    show = u.get("shows", [None, None])[i]
+                    dec = u["decode"][i]
+                    add(f"({size}) {name:20} {summary(show['show']) if show else '-':>18} "
+                        f"{summary(dec['decode']):>16} {summary(dec['as_stored']):>16} "
+                        f"{summary(dec['exif'], digits=4):>16} "
+                        f"{dec['peak_growth_mb']:8.1f}")
+            add("")
+
         add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in bench/README.md)")
         for line in self.targets():
             add("  " + line)
@@ -722,6 +834,16 @@ class Bench:
                 if pr and p.size == "b":
                     t = median(pr["total"]) / 1000
                     out.append(f"{p.label}: print handed to CUPS ({queue}) <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
+        for size in ("b", "c"):
+            u = self.results.get(f"({size}) jpeg upright")
+            if not u:
+                continue
+            if u.get("shows"):
+                ratio = median(paired_ratios(u["shows"][1]["show"], u["shows"][0]["show"]))
+                out.append(f"({size}) jpeg orientation 6: cold show <= 1.3 x stored upright: {ratio:.2f} "
+                           f"{verdict(ratio <= 1.3)}")
+            peak = u["decode"][1]["peak_growth_mb"]
+            out.append(f"({size}) jpeg orientation 6: decode peak < 448 MiB: {peak:.1f} MB {verdict(peak < 448)}")
         return out
 
     def noise(self):
@@ -751,7 +873,7 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--sizes", default="a,b,c")
     parser.add_argument("--formats", default=",".join(FORMATS))
-    parser.add_argument("--parts", default="show,start,next,resize,print,steps")
+    parser.add_argument("--parts", default="show,start,next,resize,print,steps,upright")
     parser.add_argument("--json", help="also write the raw results here")
     parser.add_argument("--baseline", help="steps: another build's frimble, started by turns with this one")
     args = parser.parse_args()
@@ -766,7 +888,7 @@ def main():
         for p in bench.sets:
             p.make(draw)
         bench.discover()
-        for part in ["show", "start", "next", "resize", "print", "steps"]:
+        for part in ["show", "start", "next", "resize", "print", "steps", "upright"]:
             if part in parts:
                 log(f"part: {part}")
                 getattr(bench, "print_" if part == "print" else part)()

@@ -1,5 +1,6 @@
 #include "platform/formats/DecodedSize.h"
 
+#include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -30,10 +32,14 @@ bool StartsWith(Bytes b, std::initializer_list<std::uint8_t> prefix)
 // Whether the four bytes at at (within b) are the chunk type named.
 bool ChunkIs(Bytes b, std::size_t at, const char* type) { return std::memcmp(b.data() + at, type, 4) == 0; }
 
-std::optional<std::uint64_t> Sized(std::uint64_t width, std::uint64_t height, QImage::Format layout)
+// The reader keeps a picture at its upright size, which pads its rows by the other side for a quarter turn.
+std::optional<std::uint64_t> Sized(std::uint64_t width, std::uint64_t height, QImage::Format layout,
+                                   TOrientation orientation = TOrientation::AsStored)
 {
     if (width == 0 || height == 0)
         return std::nullopt;
+    if (SwapsSides(orientation))
+        std::swap(width, height);
     return PictureBytes(width, height, layout);
 }
 
@@ -56,17 +62,19 @@ std::optional<std::uint64_t> PngBytes(Bytes b)
             break;
         at += 12 + length;
     }
+    const std::span<const std::uint8_t> exif = PngExifChunk(b);
+    const TOrientation orientation = exif.empty() ? TOrientation::AsStored : ExifOrientation(exif);
     switch (colourType) {
         case 3:  // palette
-            return Sized(width, height, QImage::Format_Indexed8);
+            return Sized(width, height, QImage::Format_Indexed8, orientation);
         case 0:  // grey, through a grey ramp when one value is transparent; four bytes at 16 bits with a key
-            return Sized(width, height,
-                         transparency && depth == 16 ? QImage::Format_ARGB32 : QImage::Format_Grayscale8);
+            return Sized(width, height, transparency && depth == 16 ? QImage::Format_ARGB32 : QImage::Format_Grayscale8,
+                         orientation);
         case 2:  // RGB; a transparent colour key makes it RGB with alpha
-            return Sized(width, height, transparency ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+            return Sized(width, height, transparency ? QImage::Format_ARGB32 : QImage::Format_RGB888, orientation);
         case 4:  // grey with alpha
         case 6:  // RGB with alpha
-            return Sized(width, height, QImage::Format_ARGB32);
+            return Sized(width, height, QImage::Format_ARGB32, orientation);
         default:
             return std::nullopt;
     }
@@ -132,10 +140,11 @@ std::optional<std::uint64_t> JpegBytes(Bytes b)
             if (components == 0 || at + 5 > b.size())
                 return std::nullopt;
             const bool oneScan = !progressive && b[at + 4] == components;
+            const TOrientation orientation = JpegOrientation(b);
             if (components == 1 || (components == 3 && oneScan))
-                return Sized(width, height, QImage::Format_Grayscale8);
+                return Sized(width, height, QImage::Format_Grayscale8, orientation);
             if (components == 3 || components == 4)  // CMYK and YCCK are turned into RGB
-                return Sized(width, height, QImage::Format_RGB888);
+                return Sized(width, height, QImage::Format_RGB888, orientation);
             return std::nullopt;
         }
         at += 2 + length;

@@ -10,7 +10,8 @@
 
 // The bytes the reader that takes these (revealed) file bytes keeps for its picture, from the PNG
 // IHDR (and whether a tRNS chunk comes before the pixels), the GIF logical screen and first image, or
-// the JPEG frame header. Where the header leaves the layout open, the least it may take: a colour
-// JPEG of one scan is kept as grey when no pixel has colour. nullopt when the bytes are none of
-// these formats or their header cannot be read.
+// the JPEG frame header, at the upright size their EXIF Orientation gives (Orientation.h). Where the
+// header leaves the layout open, the least it may take: a colour JPEG of one scan is kept as grey
+// when no pixel has colour. nullopt when the bytes are none of these formats or their header cannot
+// be read.
 std::optional<std::uint64_t> DecodedPictureBytes(std::span<const std::uint8_t> bytes);

@@ -5,7 +5,9 @@
 #include "platform/formats/JpegImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
+#include "platform/formats/UprightRows.h"
 
 #include <QImage>
 
@@ -171,6 +173,21 @@ bool RestartAsRgb(TJpegJob* job, const unsigned char* data, unsigned long size)
 
 enum class TGreyTrial { Grey, Colour, Failed };
 
+// Reads count rows into rows, in as many calls as the decoder takes (it makes one or two rows a call
+// for most files); fewer only when decoding stopped. A whole strip at a time is what the turn of a
+// quarter turn writes fastest.
+JDIMENSION ReadRows(j_decompress_ptr decoder, JSAMPROW* rows, JDIMENSION count)
+{
+    JDIMENSION done = 0;
+    while (done < count) {
+        const JDIMENSION got = jpeg_read_scanlines(decoder, rows + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 // Copies the red of one row of RGBX pixels into grey; non-zero when any pixel's green or blue
 // differs from its red. Runs over every pixel, so it gets an AVX2 clone where the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -188,11 +205,10 @@ TakeGrey(const JSAMPLE* rgbx, std::uint8_t* grey, JDIMENSION width)
     return colour;
 }
 
-// Decodes a YCbCr file into the grey picture at first (each bytesPerLine further on), through strip
-// (16 rows of width * 4 samples), as long as every pixel is grey, so that the grey picture holds
-// exactly what the colour decode would show. Stops at the first pixel with colour. Failed leaves
-// the message in errors.error.
-TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine, JSAMPLE* strip)
+// Decodes a YCbCr file into the grey picture through upright, by way of strip (16 rows of width * 4
+// samples), as long as every pixel is grey, so that the grey picture holds exactly what the colour
+// decode would show. Stops at the first pixel with colour. Failed leaves the message in errors.error.
+TGreyTrial ReadJpegGreyTrial(TJpegJob* job, TUprightRows* upright, JSAMPLE* strip)
 {
     j_decompress_ptr decoder = &job->decoder;
     if (setjmp(job->errors.jump))
@@ -211,12 +227,13 @@ TGreyTrial ReadJpegGreyTrial(TJpegJob* job, std::uint8_t* first, std::size_t byt
         JDIMENSION count = 0;
         for (; count < 16 && top + count < decoder->output_height; ++count)
             rows[count] = strip + std::size_t{count} * stripStride;
-        const JDIMENSION got = jpeg_read_scanlines(decoder, rows, count);
-        if (got == 0)
-            break;
+        const JDIMENSION got = ReadRows(decoder, rows, count);
         for (JDIMENSION r = 0; r < got; ++r)
-            if (TakeGrey(rows[r], first + std::size_t{top + r} * bytesPerLine, decoder->output_width) != 0)
+            if (TakeGrey(rows[r], upright->Row(static_cast<int>(top + r)), decoder->output_width) != 0)
                 return TGreyTrial::Colour;
+        upright->RowsDecoded(static_cast<int>(top), static_cast<int>(got));
+        if (got < count)
+            break;
     }
     if (decoder->output_scanline < decoder->output_height) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
@@ -243,9 +260,9 @@ void CmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool in
     }
 }
 
-// Decodes every row into the picture at first (each bytesPerLine further on). CMYK rows pass
-// through cmykRow, four bytes a pixel, on their way to RGB.
-bool ReadJpegPixels(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine, JSAMPLE* cmykRow)
+// Decodes every row into the picture through upright. CMYK rows pass through cmykRow, four bytes a
+// pixel, on their way to RGB.
+bool ReadJpegPixels(TJpegJob* job, TUprightRows* upright, JSAMPLE* cmykRow)
 {
     j_decompress_ptr decoder = &job->decoder;
     if (setjmp(job->errors.jump))
@@ -259,22 +276,22 @@ bool ReadJpegPixels(TJpegJob* job, std::uint8_t* first, std::size_t bytesPerLine
         return false;
     }
     while (decoder->output_scanline < decoder->output_height) {
-        std::uint8_t* row = first + std::size_t{decoder->output_scanline} * bytesPerLine;
+        const auto top = static_cast<int>(decoder->output_scanline);
+        const JDIMENSION count = std::min<JDIMENSION>(TUprightRows::kStripRows, decoder->output_height - top);
+        JDIMENSION got = 0;
         if (job->cmyk) {
             JSAMPROW rows[1] = {cmykRow};
-            if (jpeg_read_scanlines(decoder, rows, 1) != 1)
-                break;
-            CmykToRgb(cmykRow, row, decoder->output_width, job->inverted);
+            for (; got < count && jpeg_read_scanlines(decoder, rows, 1) == 1; ++got)
+                CmykToRgb(cmykRow, upright->Row(top + static_cast<int>(got)), decoder->output_width, job->inverted);
         } else {
-            // Several rows a call where the decoder makes them together (subsampled colour).
-            JSAMPROW rows[16];
-            JDIMENSION count = 0;
-            const JDIMENSION left = decoder->output_height - decoder->output_scanline;
-            for (; count < 16 && count < left; ++count)
-                rows[count] = row + std::size_t{count} * bytesPerLine;
-            if (jpeg_read_scanlines(decoder, rows, count) == 0)
-                break;
+            JSAMPROW rows[TUprightRows::kStripRows];
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = upright->Row(top + static_cast<int>(i));
+            got = ReadRows(decoder, rows, count);
         }
+        upright->RowsDecoded(top, static_cast<int>(got));
+        if (got < count)
+            break;
     }
     if (decoder->output_scanline < decoder->output_height) {
         std::snprintf(job->errors.error, sizeof job->errors.error, "decoding stopped at row %u of %u",
@@ -313,21 +330,27 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
 
     CheckPictureSize("JPEG", job.decoder.image_width, job.decoder.image_height);
 
+    // The pixels come out turned as the EXIF says, so the picture is made at its upright size.
+    const TOrientation orientation = JpegOrientation(bytes);
     const int width = static_cast<int>(job.decoder.image_width);
     const int height = static_cast<int>(job.decoder.image_height);
-    // The largest the picture may come out as (a grey trial may turn to colour), its row buffers and
-    // the coefficients; libjpeg's own allocations are held to what is left, so that a file that
-    // asks for more than was reckoned here fails rather than takes it.
+    const int uprightWidth = SwapsSides(orientation) ? height : width;
+    const int uprightHeight = SwapsSides(orientation) ? width : height;
+    // The largest the picture may come out as (a grey trial may turn to colour), its row buffers,
+    // the turn's strip and the coefficients; libjpeg's own allocations are held to what is left, so
+    // that a file that asks for more than was reckoned here fails rather than takes it.
     const bool greyOut = job.decoder.out_color_space == JCS_GRAYSCALE;
-    const std::uint64_t pixelBytes = PictureBytes(job.decoder.image_width, job.decoder.image_height,
-                                                  greyOut ? QImage::Format_Grayscale8 : QImage::Format_RGB888) +
-                                     std::uint64_t{16} * 4 * job.decoder.image_width;
+    const std::uint64_t pixelBytes =
+        PictureBytes(static_cast<std::uint64_t>(uprightWidth), static_cast<std::uint64_t>(uprightHeight),
+                     greyOut ? QImage::Format_Grayscale8 : QImage::Format_RGB888) +
+        std::uint64_t{16} * 4 * job.decoder.image_width + TUprightRows::ExtraBytes(width, greyOut ? 1 : 3, orientation);
     CheckDecodeMemory("JPEG", job.decoder.image_width, job.decoder.image_height, pixelBytes + job.coefficientBytes);
     job.decoder.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes - pixelBytes);
     if (job.greyTrial) {
-        QImage grey = AllocatePicture("JPEG", width, height, QImage::Format_Grayscale8);
+        QImage grey = AllocatePicture("JPEG", uprightWidth, uprightHeight, QImage::Format_Grayscale8);
         std::vector<JSAMPLE> strip(std::size_t{16} * 4 * static_cast<std::size_t>(width));
-        switch (ReadJpegGreyTrial(&job, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), strip.data())) {
+        TUprightRows upright(grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()), width, height, 1, orientation);
+        switch (ReadJpegGreyTrial(&job, &upright, strip.data())) {
             case TGreyTrial::Grey:
                 SetPixels(std::move(grey));
                 return;
@@ -341,10 +364,13 @@ void TJpegImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
             throw EInvalidGraphic(std::string("JPEG: cannot read the header: ") + job.errors.error);
     }
     const bool grey = job.decoder.out_color_space == JCS_GRAYSCALE;
-    QImage image = AllocatePicture("JPEG", width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QImage image =
+        AllocatePicture("JPEG", uprightWidth, uprightHeight, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     std::vector<JSAMPLE> cmykRow(job.cmyk ? std::size_t{4} * static_cast<std::size_t>(width) : 0);
+    TUprightRows upright(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), width, height, grey ? 1 : 3,
+                         orientation);
 
-    if (!ReadJpegPixels(&job, image.bits(), static_cast<std::size_t>(image.bytesPerLine()), cmykRow.data()))
+    if (!ReadJpegPixels(&job, &upright, cmykRow.data()))
         throw EInvalidGraphic(std::string("JPEG: cannot read the pixels: ") + job.errors.error);
 
     SetPixels(std::move(image));

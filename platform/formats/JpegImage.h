@@ -1,4 +1,5 @@
-// TJpegImage: a JPEG picture decoded by the system's JPEG library into the file's own pixel layout.
+// TJpegImage: a JPEG picture decoded by the system's JPEG library into the file's own pixel layout,
+// standing as its EXIF Orientation says (Orientation.h), so its natural size is the upright one.
 // Registered in the picture holder's table of formats (PictureFormats.cpp).
 #pragma once
 

@@ -4,7 +4,9 @@
 #include "platform/formats/PngImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
+#include "platform/formats/UprightRows.h"
 
 #include <QImage>
 #include <QList>
@@ -52,11 +54,19 @@ struct TPngJob {
     TPngColour colours[256];
 
     bool interlaced;
+    png_bytep exif;  // the eXIf chunk's data before the first IDAT, held by libpng; nullptr when none
+    png_uint_32 exifSize;
 
-    // Set by ReadPngPixels.
+    // Set by ReadPngPixels and ReadPngTurned.
     bool readingRows;      // the header is read and the rows are being decoded
     bool imageComplete;    // every row is decoded: libpng was stopped at its next read
     std::size_t imageEnd;  // the offset libpng had reached when it was stopped
+    // The rows libpng was decoding when it was stopped, to be put in place yet: pendingCount stored
+    // rows from pendingFirst on, or one row of the interlace pass pendingPass (pendingPassRow).
+    int pendingFirst;
+    int pendingCount;
+    int pendingPass;  // -1 when none
+    png_uint_32 pendingPassRow;
 
     char error[256];  // the library's message when a step fails
 };
@@ -120,6 +130,9 @@ bool ReadPngHeader(TPngJob* job)
     // libpng only warns about a chunk longer than its limit and would then allocate for it, so a
     // tiny file declaring a gigabyte of text must not reach the text handlers at all.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // Except eXIf, for the way the picture stands: libpng's own handler reads it, CRC checked.
+    static const png_byte kExif[] = "eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kExif, 1);
     png_set_chunk_malloc_max(png, 8u << 20);
     png_set_chunk_cache_max(png, 1000);
     // Every IDAT chunk's CRC already guards the compressed bytes; zlib's second checksum over the
@@ -136,6 +149,10 @@ bool ReadPngHeader(TPngJob* job)
     int interlace = 0;
     png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
     job->interlaced = interlace != PNG_INTERLACE_NONE;
+    if (png_get_eXIf_1(png, info, &job->exifSize, &job->exif) == 0) {
+        job->exif = nullptr;
+        job->exifSize = 0;
+    }
 
     png_bytep transparentAlpha = nullptr;
     int transparentCount = 0;
@@ -198,7 +215,6 @@ bool ReadPngHeader(TPngJob* job)
             png_set_swap_alpha(png);
     }
     job->channels = job->layout == TPngLayout::Rgb ? 3 : job->layout == TPngLayout::Argb ? 4 : 1;
-    png_set_interlace_handling(png);
     return true;
 }
 
@@ -247,6 +263,7 @@ bool ReadPngPixels(TPngJob* job, png_bytepp rows, std::size_t rowBytes)
     if (setjmp(png_jmpbuf(png)))
         return job->imageComplete && CheckPngEnd(job);
 
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != job->channels ||
         png_get_rowbytes(png, info) > rowBytes)
@@ -255,6 +272,73 @@ bool ReadPngPixels(TPngJob* job, png_bytepp rows, std::size_t rowBytes)
     png_read_image(png, rows);
     // libpng reads at least the CRC of the chunk the image ends in after the last row, and is stopped
     // there; should it ever not, the file is checked from where it stands.
+    job->imageEnd = job->offset;
+    return CheckPngEnd(job);
+}
+
+// Puts the rows libpng had decoded when it was stopped at the end of the image in their places.
+void PutPendingRows(TPngJob* job, TUprightRows* upright, png_const_bytep passRow)
+{
+    if (job->pendingCount > 0)
+        upright->RowsDecoded(job->pendingFirst, job->pendingCount);
+    if (job->pendingPass >= 0) {
+        const int pass = job->pendingPass;
+        upright->PutSpaced(passRow, static_cast<int>(PNG_PASS_COLS(job->width, pass)),
+                           static_cast<int>(PNG_ROW_FROM_PASS_ROW(job->pendingPassRow, pass)),
+                           static_cast<int>(PNG_PASS_START_COL(pass)), static_cast<int>(PNG_PASS_COL_OFFSET(pass)));
+    }
+    job->pendingCount = 0;
+    job->pendingPass = -1;
+}
+
+// Decodes every row of a picture that is to be turned, through upright, then makes sure that the file
+// goes on to IEND. Rows of one pass follow each other in strips; an interlaced file is read pass by
+// pass as libpng stores it, without its interlace handling (which needs the whole picture in the
+// stored layout), each pass's row of spaced pixels going through passRow (rowBytes long) into place.
+bool ReadPngTurned(TPngJob* job, TUprightRows* upright, png_bytep passRow, std::size_t rowBytes)
+{
+    png_structp png = job->png;
+    png_infop info = job->info;
+    job->pendingPass = -1;
+    if (setjmp(png_jmpbuf(png))) {
+        if (!job->imageComplete)
+            return false;
+        PutPendingRows(job, upright, passRow);
+        return CheckPngEnd(job);
+    }
+
+    png_read_update_info(png, info);
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != job->channels ||
+        png_get_rowbytes(png, info) > rowBytes)
+        png_error(png, "decoded rows do not have the layout chosen for them");
+    job->readingRows = true;
+    const auto height = static_cast<int>(job->height);
+    if (!job->interlaced) {
+        png_bytep rows[TUprightRows::kStripRows];
+        for (int first = 0; first < height; first += TUprightRows::kStripRows) {
+            const int count = std::min(TUprightRows::kStripRows, height - first);
+            for (int i = 0; i < count; ++i)
+                rows[i] = upright->Row(first + i);
+            job->pendingFirst = first;
+            job->pendingCount = count;
+            png_read_rows(png, rows, nullptr, static_cast<png_uint_32>(count));
+            job->pendingCount = 0;
+            upright->RowsDecoded(first, count);
+        }
+    } else {
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 columns = PNG_PASS_COLS(job->width, pass);
+            const png_uint_32 passRows = PNG_PASS_ROWS(job->height, pass);
+            if (columns == 0 || passRows == 0)
+                continue;  // libpng skips an empty pass too
+            for (png_uint_32 row = 0; row < passRows; ++row) {
+                job->pendingPass = pass;
+                job->pendingPassRow = row;
+                png_read_row(png, passRow, nullptr);
+                PutPendingRows(job, upright, passRow);
+            }
+        }
+    }
     job->imageEnd = job->offset;
     return CheckPngEnd(job);
 }
@@ -303,13 +387,24 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
         throw EInvalidGraphic(std::string("PNG: cannot read the header: ") + job.error);
 
     CheckPictureSize("PNG", job.width, job.height);
-    // libpng's own row buffers are a few rows at most; the pixels and the row pointers are the rest.
-    CheckDecodeMemory("PNG", job.width, job.height,
-                      PictureBytes(job.width, job.height, QtFormat(job.layout)) + job.height * sizeof(png_bytep));
-
+    const TOrientation orientation =
+        job.exif != nullptr ? ExifOrientation({job.exif, job.exifSize}) : TOrientation::AsStored;
     const int width = static_cast<int>(job.width);
     const int height = static_cast<int>(job.height);
-    QImage image = AllocatePicture("PNG", width, height, QtFormat(job.layout));
+    const int uprightWidth = SwapsSides(orientation) ? height : width;
+    const int uprightHeight = SwapsSides(orientation) ? width : height;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(job.channels);
+    // libpng's own row buffers are a few rows at most; the pixels and the row pointers, or the turn's
+    // strip and a row of one pass, are the rest.
+    const std::uint64_t besides = orientation == TOrientation::AsStored
+                                      ? job.height * sizeof(png_bytep)
+                                      : TUprightRows::ExtraBytes(width, job.channels, orientation) + rowBytes;
+    CheckDecodeMemory("PNG", job.width, job.height,
+                      PictureBytes(static_cast<std::uint64_t>(uprightWidth), static_cast<std::uint64_t>(uprightHeight),
+                                   QtFormat(job.layout)) +
+                          besides);
+
+    QImage image = AllocatePicture("PNG", uprightWidth, uprightHeight, QtFormat(job.layout));
     if (job.colourCount > 0) {
         QList<QRgb> table(job.colourCount);
         for (int i = 0; i < job.colourCount; ++i) {
@@ -317,6 +412,16 @@ void TPngImage::LoadFromBytes(std::span<const std::uint8_t> bytes)
             table[i] = qRgba(c.red, c.green, c.blue, c.alpha);
         }
         image.setColorTable(table);
+    }
+
+    if (orientation != TOrientation::AsStored) {
+        TUprightRows upright(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), width, height, job.channels,
+                             orientation);
+        std::vector<png_byte> passRow(rowBytes);
+        if (!ReadPngTurned(&job, &upright, passRow.data(), rowBytes))
+            throw EInvalidGraphic(std::string("PNG: cannot read the pixels: ") + job.error);
+        SetPixels(std::move(image));
+        return;
     }
 
     // libpng writes straight into the picture's rows, each at its own stride.
