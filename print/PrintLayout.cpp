@@ -72,5 +72,6 @@ TPrintLayout LayoutOnPage(TPrintSize picture, const std::function<TPrintSize()>&
 
 TPrintLayout LayoutOnPage(TPrintSize picture, TPrintSize page)
 {
-    return LayoutOnPage(picture, [page] { return page; }, TRect{0, 0, page.Width, page.Height});
+    return LayoutOnPage(
+        picture, [page] { return page; }, TRect{0, 0, page.Width, page.Height});
 }

@@ -130,18 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PlacesOnTheSheet,
     ::testing::Values(
         // 1100 from each side of the sheet and 1600 from its top and bottom.
-        SheetCase{"FitsCentredOnTheSheet", {8000, 10000}, homeLetterPortrait, homeLetterPortraitSheet,
+        SheetCase{"FitsCentredOnTheSheet",
+                  {8000, 10000},
+                  homeLetterPortrait,
+                  homeLetterPortraitSheet,
                   {800, 1552, 8800, 11552}},
         // Centred on the sheet it would start 352 down the page and end 152 beyond it: moved up by that.
-        SheetCase{"TooTallToBeCentred", {8000, 12400}, homeLetterPortrait, homeLetterPortraitSheet,
-                  {800, 200, 8800, 12600}},
-        SheetCase{"FillsThePageHeight", {9000, 12600}, homeLetterPortrait, homeLetterPortraitSheet,
-                  {300, 0, 9300, 12600}},
+        SheetCase{
+            "TooTallToBeCentred", {8000, 12400}, homeLetterPortrait, homeLetterPortraitSheet, {800, 200, 8800, 12600}},
+        SheetCase{
+            "FillsThePageHeight", {9000, 12600}, homeLetterPortrait, homeLetterPortraitSheet, {300, 0, 9300, 12600}},
         // The wide margin is on the left of the landscape page: the sheet's centre lies 252 left of the
         // page's, and a picture too wide to be centred there moves right to the page's edge.
-        SheetCase{"LandscapeFitsCentred", {10000, 8000}, homeLetterLandscape, homeLetterLandscapeSheet,
+        SheetCase{"LandscapeFitsCentred",
+                  {10000, 8000},
+                  homeLetterLandscape,
+                  homeLetterLandscapeSheet,
                   {1048, 800, 11048, 8800}},
-        SheetCase{"LandscapeTooWideToBeCentred", {12400, 8000}, homeLetterLandscape, homeLetterLandscapeSheet,
+        SheetCase{"LandscapeTooWideToBeCentred",
+                  {12400, 8000},
+                  homeLetterLandscape,
+                  homeLetterLandscapeSheet,
                   {0, 800, 12400, 8800}},
         // Printable to the edges, the sheet's centre is the page's: the rule of the page alone.
         SheetCase{"EqualMarginsArePageCentred", {500, 322}, {900, 700}, {0, 0, 900, 700}, {200, 189, 700, 511}}),
@@ -150,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The enlargement is the page's own rule, whatever the sheet; only the placement follows the sheet.
 TEST(LayoutOnTheSheet, EnlargesForThePageAndCentresOnTheSheet)
 {
-    const TPrintLayout onSheet = LayoutOnPage({1275, 1650}, [] { return homeLetterPortrait; }, homeLetterPortraitSheet);
+    const TPrintLayout onSheet = LayoutOnPage(
+        {1275, 1650}, [] { return homeLetterPortrait; }, homeLetterPortraitSheet);
     const TPrintLayout onPage = LayoutOnPage({1275, 1650}, homeLetterPortrait);
     EXPECT_EQ(onSheet.Enlargement.Size, onPage.Enlargement.Size);
     EXPECT_EQ(onSheet.Enlargement.Passes, onPage.Enlargement.Passes);
