@@ -232,7 +232,7 @@ TEST_F(HomePrinterTest, SmallPagePrintsWithSmoothLines)
     RecordProperty("far_share", std::to_string(farShare));
     std::printf("smooth lines: mean difference %.2f levels, %.4f %% of the pixels more than 64 off\n", mean,
                 100 * farShare);
-    EXPECT_LE(mean, 4.0) << "the sheet differs from a smooth enlargement of the picture";
+    EXPECT_LE(mean, 0.8) << "the sheet differs from a smooth enlargement of the picture";
     EXPECT_LE(farShare, 0.002) << "steps along the lines";
 }
 
