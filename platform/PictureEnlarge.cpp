@@ -42,25 +42,28 @@ std::vector<TTap> Taps(int source, int target, int from, int count)
     return taps;
 }
 
-// One row of the result from two rows of the source, channels bytes a pixel.
+// One source row enlarged along its width, each value 256 times the level (at most 255 * 256).
 template <int channels>
-void BlendRow(const std::uint8_t* above, const std::uint8_t* below, int belowWeight, const std::vector<TTap>& columns,
-              std::uint8_t* out)
+void WidenRow(const std::uint8_t* row, const std::vector<TTap>& columns, std::uint16_t* out)
 {
-    const int aboveWeight = kOne - belowWeight;
     for (const TTap& c : columns) {
         const int rightWeight = c.weight;
         const int leftWeight = kOne - rightWeight;
-        const std::uint8_t* a0 = above + std::size_t{channels} * c.first;
-        const std::uint8_t* a1 = above + std::size_t{channels} * c.second;
-        const std::uint8_t* b0 = below + std::size_t{channels} * c.first;
-        const std::uint8_t* b1 = below + std::size_t{channels} * c.second;
-        for (int k = 0; k < channels; ++k) {
-            const int top = a0[k] * leftWeight + a1[k] * rightWeight;
-            const int bottom = b0[k] * leftWeight + b1[k] * rightWeight;
-            *out++ = static_cast<std::uint8_t>((top * aboveWeight + bottom * belowWeight + (1 << 15)) >> 16);
-        }
+        const std::uint8_t* left = row + std::size_t{channels} * c.first;
+        const std::uint8_t* right = row + std::size_t{channels} * c.second;
+        for (int k = 0; k < channels; ++k)
+            *out++ = static_cast<std::uint16_t>(left[k] * leftWeight + right[k] * rightWeight);
     }
+}
+
+// One row of the result between two widened source rows.
+void BlendRows(const std::uint16_t* above, const std::uint16_t* below, int belowWeight, std::size_t count,
+               std::uint8_t* out)
+{
+    const std::uint32_t aboveWeight = kOne - belowWeight;
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            (above[i] * aboveWeight + below[i] * std::uint32_t(belowWeight) + (1U << 15)) >> 16);
 }
 
 }  // namespace
@@ -87,14 +90,29 @@ QImage EnlargeBand(const QImage& source, QSize target, int firstRow, int rows)
     if (band.isNull())
         return {};
     const std::vector<TTap> columns = Taps(source.width(), target.width(), 0, target.width());
+    // Each source row is widened once, however many rows of the result lie between it and the next;
+    // the rows of the result go down the source, so two widened rows are kept.
+    const std::size_t values = static_cast<std::size_t>(target.width()) * (grey ? 1 : 4);
+    std::vector<std::uint16_t> widened[2] = {std::vector<std::uint16_t>(values), std::vector<std::uint16_t>(values)};
+    int held[2] = {-1, -1};
+    const auto widenedRow = [&](int sourceRow) -> const std::uint16_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (held[slot] == sourceRow)
+                return widened[slot].data();
+        // The slot not holding the row just below the one asked for is free.
+        const int slot = held[0] > held[1] ? 1 : 0;
+        if (grey)
+            WidenRow<1>(used.constScanLine(sourceRow - top), columns, widened[slot].data());
+        else
+            WidenRow<4>(used.constScanLine(sourceRow - top), columns, widened[slot].data());
+        held[slot] = sourceRow;
+        return widened[slot].data();
+    };
     for (int y = 0; y < rows; ++y) {
         const TTap& line = lines[static_cast<std::size_t>(y)];
-        const std::uint8_t* above = used.constScanLine(line.first - top);
-        const std::uint8_t* below = used.constScanLine(line.second - top);
-        if (grey)
-            BlendRow<1>(above, below, line.weight, columns, band.scanLine(y));
-        else
-            BlendRow<4>(above, below, line.weight, columns, band.scanLine(y));
+        const std::uint16_t* above = widenedRow(line.first);
+        const std::uint16_t* below = widenedRow(line.second);
+        BlendRows(above, below, line.weight, values, band.scanLine(y));
     }
     return band;
 }

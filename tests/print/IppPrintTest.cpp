@@ -226,8 +226,8 @@ TEST_F(HomePrinterTest, SmallPagePrintsWithSmoothLines)
             pixels = turnPixels;
         }
     }
-    const double mean = double(total) / pixels;
-    const double farShare = double(far) / pixels;
+    const double mean = static_cast<double>(total) / static_cast<double>(pixels);
+    const double farShare = static_cast<double>(far) / static_cast<double>(pixels);
     RecordProperty("mean_difference", std::to_string(mean));
     RecordProperty("far_share", std::to_string(farShare));
     std::printf("smooth lines: mean difference %.2f levels, %.4f %% of the pixels more than 64 off\n", mean,

@@ -18,7 +18,7 @@ QImage Grey(int width, int height, const std::vector<int>& levels)
     QImage image(width, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.scanLine(y)[x] = static_cast<uchar>(levels[static_cast<std::size_t>(y * width + x)]);
+            image.scanLine(y)[x] = static_cast<uchar>(levels[static_cast<std::size_t>(y) * width + x]);
     return image;
 }
 
