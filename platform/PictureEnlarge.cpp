@@ -77,7 +77,9 @@ QImage EnlargeBand(const QImage& source, QSize target, int firstRow, int rows)
     // Only the source rows this band reads are brought into a layout the blend reads.
     const int top = lines.front().first;
     const int bottom = lines.back().second;
-    const bool grey = source.format() == QImage::Format_Grayscale8;
+    // A palette of greys is enlarged as grey, a third of the work and of the bytes of colour.
+    const bool grey = source.format() == QImage::Format_Grayscale8 ||
+                      (source.format() == QImage::Format_Indexed8 && source.isGrayscale() && !source.hasAlphaChannel());
     QImage::Format format =
         grey ? QImage::Format_Grayscale8
              : (source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

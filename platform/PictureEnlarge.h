@@ -8,6 +8,6 @@
 #include <QSize>
 
 // Rows [firstRow, firstRow + rows) of source enlarged to target (no side smaller than the source's):
-// grey stays grey; any other layout comes out as RGB32, or premultiplied ARGB32 when it has alpha.
-// A null picture when the band lies outside target or the sizes are empty.
+// grey (and a palette of greys) comes out grey; any other layout comes out as RGB32, or premultiplied ARGB32 when it
+// has alpha. A null picture when the band lies outside target or the sizes are empty.
 QImage EnlargeBand(const QImage& source, QSize target, int firstRow, int rows);

@@ -60,14 +60,20 @@ constexpr int kMostPrintedDpi = 600;
 // over in bands of rows of about this many pixels, each a separate image placed edge to edge.
 constexpr std::int64_t kBandPixels = 4 << 20;
 
-// The pixel size at which a picture drawn into target reaches kMostPrintedDpi.
-QSize PrintedSize(const QRect& target, int deviceDpi)
+// The pixel size at which a picture drawn into target is handed to Qt. At less than half the printed
+// density its pixels would print as visible squares, so it is enlarged smoothly to the full density;
+// finer than the density, it is shrunk to it; between the two it goes in as it is, since its pixels
+// are at most two dots of the printer wide (and its many pixels cost most to embed).
+QSize PrintedSize(QSize pixels, const QRect& target, int deviceDpi)
 {
     const int dpi = std::min(kMostPrintedDpi, deviceDpi);
     const auto most = [deviceDpi, dpi](int device) {
         return static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{device} * dpi + deviceDpi - 1) / deviceDpi));
     };
-    return {most(target.width()), most(target.height())};
+    const QSize full(most(target.width()), most(target.height()));
+    if (2 * std::int64_t{pixels.width()} < full.width() && 2 * std::int64_t{pixels.height()} < full.height())
+        return full;
+    return pixels.boundedTo(full);
 }
 
 // The picture's pixels at no more than the printed density, in their own layout; a picture with
@@ -258,6 +264,19 @@ void TPrinter::SendPage()
         newestJob = NewestJobId(name);
     }
 
+    // A grey picture goes into the PDF in grey: a third of the bytes of colour for Qt to compress,
+    // which is most of the time of a page enlarged to the printer's resolution.
+    const QPrinter::ColorMode colourMode = printer_->colorMode();
+    const bool grey = std::all_of(canvas_.drawings_.begin(), canvas_.drawings_.end(),
+                                  [](const TPrinterCanvas::TDrawing& d) { return d.graphic->Pixels().isGrayscale(); });
+    if (grey)
+        printer_->setColorMode(QPrinter::GrayScale);
+    struct TRestoreColourMode {
+        QPrinter& printer;
+        QPrinter::ColorMode mode;
+        ~TRestoreColourMode() { printer.setColorMode(mode); }
+    } restoreColourMode{*printer_, colourMode};
+
     QPainter painter;
     if (!painter.begin(printer_.get()))
         throw EPrinter(name + ": cannot begin the document: " +
@@ -274,7 +293,7 @@ void TPrinter::SendPage()
         if (drawing.graphic->Empty() || target.isEmpty())
             continue;
         // The pixels are shared with the picture on show; only a shrunk copy or a band is new.
-        const QSize printed = PrintedSize(target, printer_->resolution());
+        const QSize printed = PrintedSize(drawing.graphic->Pixels().size(), target, printer_->resolution());
         DrawInBands(painter, ShrunkForPrint(drawing.graphic->Pixels(), printed), printed, target);
     }
     if (!painter.end() || printer_->printerState() == QPrinter::Error)

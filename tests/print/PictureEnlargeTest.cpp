@@ -23,10 +23,9 @@ QImage Grey(int width, int height, const std::vector<int>& levels)
 }
 
 // Rows of the enlargement, band by band, glued back together.
-QImage InBands(const QImage& source, QSize target, int bandRows)
+QImage InBands(const QImage& source, QSize target, int bandRows, QImage::Format format)
 {
-    QImage whole(target,
-                 source.format() == QImage::Format_Grayscale8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    QImage whole(target, format);
     for (int row = 0; row < target.height(); row += bandRows) {
         const int rows = std::min(bandRows, target.height() - row);
         const QImage band = EnlargeBand(source, target, row, rows);
@@ -64,13 +63,15 @@ class EnlargesInBands : public ::testing::TestWithParam<BandCase> {};
 TEST_P(EnlargesInBands, LikeTheWhole)
 {
     const BandCase& c = GetParam();
-    QImage source(7, 5, c.format);
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x)
-            source.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * 53) % 256, (y * 71) % 256));
+    QImage drawn(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            drawn.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * 53) % 256, (y * 71) % 256));
+    const QImage source = drawn.convertToFormat(c.format);
     const QImage whole = EnlargeBand(source, c.target, 0, c.target.height());
     ASSERT_FALSE(whole.isNull());
-    EXPECT_EQ(InBands(source, c.target, c.bandRows), whole.convertToFormat(whole.format()));
+    EXPECT_EQ(whole.format(), c.format == QImage::Format_Grayscale8 ? c.format : QImage::Format_RGB32);
+    EXPECT_EQ(InBands(source, c.target, c.bandRows, whole.format()), whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnlargesInBands,
