@@ -45,9 +45,12 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
     for (int round = 0; round < warmup + runs; ++round) {
         const double t0 = NowMs();
         printer.BeginDoc();
-        const TPrintLayout layout = LayoutOnPage(natural, [&printer] {
-            return TPrintSize{printer.PageWidth(), printer.PageHeight()};
-        });
+        const TPrintLayout layout = LayoutOnPage(
+            natural,
+            [&printer] {
+                return TPrintSize{printer.PageWidth(), printer.PageHeight()};
+            },
+            printer.SheetRect());
         printer.Canvas().StretchDraw(layout.Target, *picture.Graphic());
         const double t1 = NowMs();
         printer.EndDoc();

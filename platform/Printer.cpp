@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Graphic.h"
+#include "platform/PictureEnlarge.h"
 #include "platform/PictureShrink.h"
 #include "platform/PrinterQueue.h"
 
@@ -14,26 +15,72 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
 
 bool PrintsToFile(const QPrinter& printer) { return printer.outputFormat() == QPrinter::PdfFormat; }
 
-// Finer detail than this does not show on paper; a larger picture is shrunk to it before Qt embeds it.
+// The sheet's unprintable margins in device pixels, in the orientation in force. Qt gives a queue's
+// margins for the portrait sheet and keeps them unturned on a landscape page (Qt 6.4), so the page is
+// laid out in full-page mode and the margins are turned here. Which way a landscape page is turned
+// onto the sheet is the print system's choice (CUPS's filters turn it clockwise for a raster printer;
+// a printer that takes PDF turns it itself), so each end of a landscape page keeps clear of the wider
+// of the bands it may land on: the sheet's top and bottom margins become the page's left and right.
+struct TMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+TMargins SheetMargins(const QPrinter& printer)
+{
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    const QMarginsF m = layout.minimumMargins();
+    const double perPoint = printer.resolution() / 72.0;
+    // Rounded outwards, so that nothing is drawn on the edge of the unprintable band.
+    const auto px = [perPoint](double pt) { return static_cast<int>(std::ceil(pt * perPoint - 1e-6)); };
+    if (layout.orientation() == QPageLayout::Landscape) {
+        const int ends = px(std::max(m.top(), m.bottom()));
+        const int sides = px(std::max(m.left(), m.right()));
+        return {ends, sides, ends, sides};
+    }
+    return {px(m.left()), px(m.top()), px(m.right()), px(m.bottom())};
+}
+
+QSize SheetPixels(const QPrinter& printer) { return printer.pageLayout().fullRectPixels(printer.resolution()).size(); }
+
+// Finer detail than this does not show on paper: a picture is enlarged or shrunk to this density in
+// the target before Qt embeds it, never beyond the printer's own.
 constexpr int kMostPrintedDpi = 600;
 // Qt's PDF engine holds about seven bytes a pixel of an image while it embeds it: a picture is handed
 // over in bands of rows of about this many pixels, each a separate image placed edge to edge.
 constexpr std::int64_t kBandPixels = 4 << 20;
 
-// The picture's pixels at no more than kMostPrintedDpi in the target, in their own layout.
-QImage PrintedPixels(const QImage& pixels, const QRect& target, int deviceDpi)
+// The pixel size at which a picture drawn into target is handed to Qt. At less than half the printed
+// density its pixels would print as visible squares, so it is enlarged smoothly to the full density;
+// finer than the density, it is shrunk to it; between the two it goes in as it is, since its pixels
+// are at most two dots of the printer wide (and its many pixels cost most to embed).
+QSize PrintedSize(QSize pixels, const QRect& target, int deviceDpi)
 {
-    const auto most = [deviceDpi](int device) {
-        return static_cast<int>(
-            std::max<std::int64_t>(1, (std::int64_t{device} * kMostPrintedDpi + deviceDpi - 1) / deviceDpi));
+    const int dpi = std::min(kMostPrintedDpi, deviceDpi);
+    const auto most = [deviceDpi, dpi](int device) {
+        return static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{device} * dpi + deviceDpi - 1) / deviceDpi));
     };
-    const QSize fewer(std::min(pixels.width(), most(target.width())), std::min(pixels.height(), most(target.height())));
+    const QSize full(most(target.width()), most(target.height()));
+    if (2 * std::int64_t{pixels.width()} < full.width() && 2 * std::int64_t{pixels.height()} < full.height())
+        return full;
+    return pixels.boundedTo(full);
+}
+
+// The picture's pixels at no more than the printed density, in their own layout; a picture with
+// fewer pixels is enlarged band by band in DrawInBands instead.
+QImage ShrunkForPrint(const QImage& pixels, QSize printed)
+{
+    const QSize fewer(std::min(pixels.width(), printed.width()), std::min(pixels.height(), printed.height()));
     if (fewer == pixels.size())
         return pixels;
     const QImage shrunk = Shrink(pixels, fewer);
@@ -41,21 +88,28 @@ QImage PrintedPixels(const QImage& pixels, const QRect& target, int deviceDpi)
     return shrunk.isNull() ? pixels : shrunk;
 }
 
-// Draws the pixels stretched into target in bands of whole rows; each band's edges fall on whole
-// device pixels, so the bands meet without gap or overlap.
-void DrawInBands(QPainter& painter, const QImage& pixels, const QRect& target)
+// Draws the pixels stretched into target in bands of whole rows of the picture as printed: enlarged
+// smoothly to the printed size where it has fewer pixels, as they are otherwise. Each band's edges fall
+// on whole device pixels, so the bands meet without gap or overlap.
+void DrawInBands(QPainter& painter, const QImage& pixels, QSize printed, const QRect& target)
 {
-    const int rows = pixels.height();
-    const int bandRows = static_cast<int>(std::clamp<std::int64_t>(kBandPixels / std::max(1, pixels.width()), 1, rows));
+    const bool enlarge = pixels.width() < printed.width() || pixels.height() < printed.height();
+    const QSize size = enlarge ? printed.expandedTo(pixels.size()) : pixels.size();
+    const int rows = size.height();
+    const int bandRows = static_cast<int>(std::clamp<std::int64_t>(kBandPixels / std::max(1, size.width()), 1, rows));
     const auto deviceRow = [&](int row) {
         return target.top() + static_cast<int>(std::int64_t{target.height()} * row / rows);
     };
     for (int row = 0; row < rows; row += bandRows) {
         const int end = std::min(rows, row + bandRows);
         const QRect band(target.left(), deviceRow(row), target.width(), deviceRow(end) - deviceRow(row));
-        if (bandRows == rows)
+        if (band.isEmpty())
+            continue;
+        if (enlarge)
+            painter.drawImage(band, EnlargeBand(pixels, size, row, end - row));
+        else if (bandRows == rows)
             painter.drawImage(band, pixels);
-        else if (!band.isEmpty())
+        else
             painter.drawImage(band, pixels.copy(0, row, pixels.width(), end - row));
     }
 }
@@ -67,7 +121,7 @@ void TPrinterCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic)
     drawings_.push_back({rect, std::shared_ptr<const TGraphic>(graphic.Clone())});
 }
 
-TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) { printer_->setFullPage(true); }
 
 TPrinter::~TPrinter() = default;
 
@@ -83,9 +137,24 @@ void TPrinter::SetOrientation(TPrinterOrientation orientation)
                                                                                  : QPageLayout::Portrait);
 }
 
-int TPrinter::PageWidth() const { return printer_->width(); }
+int TPrinter::PageWidth() const
+{
+    const TMargins m = SheetMargins(*printer_);
+    return SheetPixels(*printer_).width() - m.left - m.right;
+}
 
-int TPrinter::PageHeight() const { return printer_->height(); }
+int TPrinter::PageHeight() const
+{
+    const TMargins m = SheetMargins(*printer_);
+    return SheetPixels(*printer_).height() - m.top - m.bottom;
+}
+
+TRect TPrinter::SheetRect() const
+{
+    const TMargins m = SheetMargins(*printer_);
+    const QSize sheet = SheetPixels(*printer_);
+    return {-m.left, -m.top, sheet.width() - m.left, sheet.height() - m.top};
+}
 
 std::string TPrinter::PrinterName() const
 {
@@ -97,6 +166,9 @@ void TPrinter::SetOutputFileName(const std::string& path) { printer_->setOutputF
 
 void TPrinter::TakeQueueDefaults()
 {
+    // Each dialog starts on one copy; its count is under Options, which opens folded.
+    printer_->setCopyCount(1);
+    printer_->setFullPage(true);
     if (PrintsToFile(*printer_))
         return;
     const QStringList queues = QPrinterInfo::availablePrinterNames();
@@ -113,8 +185,6 @@ void TPrinter::TakeQueueDefaults()
     printer_->setPrinterName(name);
     if (queue.defaultPageSize().isValid())
         printer_->setPageSize(queue.defaultPageSize());
-    // The margins are the sheet's unprintable edges as the queue gives them, as the dialog sets them.
-    printer_->setPageMargins(printer_->pageLayout().minimumMargins(), printer_->pageLayout().units());
     printer_->setPageOrientation(orientation);
     printer_->setDuplex(queue.defaultDuplexMode());
     printer_->setColorMode(queue.defaultColorMode());
@@ -125,6 +195,8 @@ void TPrinter::BeginDoc()
     if (printing_)
         throw EPrinter(PrinterName() + ": cannot begin the document: a document is already being printed");
     CheckPrinterInstalled();
+    // The dialog may have put the layout back to Qt's margins; the page is laid out on the whole sheet.
+    printer_->setFullPage(true);
     canvas_.drawings_.clear();
     printing_ = true;
 }
@@ -192,18 +264,37 @@ void TPrinter::SendPage()
         newestJob = NewestJobId(name);
     }
 
+    // A grey picture goes into the PDF in grey: a third of the bytes of colour for Qt to compress,
+    // which is most of the time of a page enlarged to the printer's resolution.
+    const QPrinter::ColorMode colourMode = printer_->colorMode();
+    const bool grey = std::all_of(canvas_.drawings_.begin(), canvas_.drawings_.end(),
+                                  [](const TPrinterCanvas::TDrawing& d) { return d.graphic->Pixels().isGrayscale(); });
+    if (grey)
+        printer_->setColorMode(QPrinter::GrayScale);
+    struct TRestoreColourMode {
+        QPrinter& printer;
+        QPrinter::ColorMode mode;
+        ~TRestoreColourMode() { printer.setColorMode(mode); }
+    } restoreColourMode{*printer_, colourMode};
+
     QPainter painter;
     if (!painter.begin(printer_.get()))
         throw EPrinter(name + ": cannot begin the document: " +
                        (PrintsToFile(*printer_) ? "the file cannot be written" : "the print system refused it"));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Line art gets no JPEG noise around its lines: Qt's PDF engine embeds the pixels losslessly.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    // The canvas's origin is the printable page's corner; the device's is the sheet's.
+    const TMargins margins = SheetMargins(*printer_);
+    painter.translate(margins.left, margins.top);
     for (const TPrinterCanvas::TDrawing& drawing : canvas_.drawings_) {
         const TRect& r = drawing.rect;
         const QRect target(r.Left, r.Top, r.Width(), r.Height());
         if (drawing.graphic->Empty() || target.isEmpty())
             continue;
         // The pixels are shared with the picture on show; only a shrunk copy or a band is new.
-        DrawInBands(painter, PrintedPixels(drawing.graphic->Pixels(), target, printer_->resolution()), target);
+        const QSize printed = PrintedSize(drawing.graphic->Pixels().size(), target, printer_->resolution());
+        DrawInBands(painter, ShrunkForPrint(drawing.graphic->Pixels(), printed), printed, target);
     }
     if (!painter.end() || printer_->printerState() == QPrinter::Error)
         throw EPrinter(name + ": cannot end the document: the print system refused it");

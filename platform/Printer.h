@@ -51,21 +51,25 @@ public:
     TPrinterOrientation Orientation() const;
     void SetOrientation(TPrinterOrientation orientation);
 
-    // The printable area in device pixels, for the settings in force now; the setup dialog can change
-    // the paper and the margins, so read them after BeginDoc.
+    // The printable area in device pixels, for the settings in force now: the sheet less the queue's
+    // unprintable margins, turned with the page. The setup dialog can change the paper and the
+    // orientation, so read them after BeginDoc.
     int PageWidth() const;
     int PageHeight() const;
+    // The whole sheet in the printable area's device pixels: Left and Top are the left and top margins
+    // negated, Right and Bottom the page size plus the right and bottom margins.
+    TRect SheetRect() const;
 
     // The CUPS queue, or the PDF file when printing to a file; "" when there is neither.
     std::string PrinterName() const;
     // Prints into a PDF file instead of a queue (the dialog offers the same as "Print to File (PDF)").
     void SetOutputFileName(const std::string& path);
 
-    // Before the setup dialog: moves to the queue the dialog will show (the one chosen before while it
-    // is installed, else the default queue, else the first) and takes that queue's defaults: its paper
-    // with its printable margins, duplex and colour. The orientation stays. Raises EPrinter when no
-    // printer is installed (CUPS has no queue or no print server answers). A printer set to print into
-    // a file keeps its file and its settings.
+    // Before the setup dialog: one copy; moves to the queue the dialog will show (the one chosen before
+    // while it is installed, else the default queue, else the first) and takes that queue's defaults:
+    // its paper, duplex and colour. The orientation stays. Raises EPrinter when no printer is installed
+    // (CUPS has no queue or no print server answers). A printer set to print into a file keeps its
+    // file and its other settings.
     void TakeQueueDefaults();
 
     // BeginDoc raises EPrinter when the chosen queue is not installed; EndDoc raises EPrinter naming the

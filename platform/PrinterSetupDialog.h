@@ -1,6 +1,7 @@
 // TPrinterSetupDialog: the printer setup dialog over Qt's print dialog. Execute opens it modal on the
 // current printer (Printer()) or on the one given, on the queue's own paper and defaults with the
-// orientation as set (under Properties, Page); what the user accepts stays with the printer.
+// orientation as set (under Properties, Page) and one copy; what the user accepts, paper included,
+// stays with the printer.
 // With no printer installed it raises EPrinter and opens nothing. It prints nothing itself.
 #pragma once
 

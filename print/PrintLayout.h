@@ -1,6 +1,6 @@
 // The arithmetic of printing one picture: the orientation that suits it, the enlargement that nearly
-// fills the printable page, and the centred rectangle it is drawn into, kept inside the page. Plain
-// functions of sizes in pixels; they neither ask the printer nor draw.
+// fills the printable page, and the rectangle it is drawn into: centred on the sheet, kept inside the
+// printable page. Plain functions of sizes in pixels; they neither ask the printer nor draw.
 #pragma once
 
 #include "platform/Printer.h"
@@ -30,17 +30,21 @@ struct TEnlargement {
 // pixels would never grow under the factor, so it grows by at least one pixel a side in each pass.
 TEnlargement Enlarge(TPrintSize picture, const std::function<TPrintSize()>& page);
 
-// The rectangle of the given size centred on the page.
-TRect CentredRect(TPrintSize size, TPrintSize page);
+// A size larger than the page in either direction, shrunk to fit it with its proportions kept; one
+// that fits is returned as it is.
+TPrintSize FitToPage(TPrintSize size, TPrintSize page);
 
-// A rectangle larger than the page in either direction, shrunk to fit it with its proportions kept and
-// centred again; one that fits is returned as it is.
-TRect FitToPage(const TRect& rect, TPrintSize page);
+// The rectangle of the given size centred on the sheet, where it lies inside the page; otherwise moved
+// along each direction by the least that brings it inside. sheet is the whole sheet in the page's own
+// device pixels (its Left and Top are the unprintable margins, negated); a page printable to the
+// sheet's edges has the sheet {0, 0, width, height}, and there this is the page's centre.
+TRect PlaceOnSheet(TPrintSize size, TPrintSize page, const TRect& sheet);
 
 struct TPrintLayout {
     TEnlargement Enlargement;
     TRect Target;  // where the picture is drawn, always inside the page
 };
 
-TPrintLayout LayoutOnPage(TPrintSize picture, const std::function<TPrintSize()>& page);
+TPrintLayout LayoutOnPage(TPrintSize picture, const std::function<TPrintSize()>& page, const TRect& sheet);
+// On a page printable to the sheet's edges.
 TPrintLayout LayoutOnPage(TPrintSize picture, TPrintSize page);

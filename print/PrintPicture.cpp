@@ -24,9 +24,12 @@ void PrintPicture(const TPicture& picture, TPrinter& printer, TPrinterSetupDialo
     printer.BeginDoc();
     try {
         // The page size holds for the settings accepted in the dialog, so it is read only now.
-        const TPrintLayout layout = LayoutOnPage(natural, [&printer] {
-            return TPrintSize{printer.PageWidth(), printer.PageHeight()};
-        });
+        const TPrintLayout layout = LayoutOnPage(
+            natural,
+            [&printer] {
+                return TPrintSize{printer.PageWidth(), printer.PageHeight()};
+            },
+            printer.SheetRect());
         printer.Canvas().StretchDraw(layout.Target, *graphic);
     } catch (...) {
         printer.Abort();  // leaves no half-made job behind

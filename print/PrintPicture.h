@@ -1,6 +1,6 @@
 // Printing the picture on show: the orientation chosen for it before the setup dialog, then one page
-// with the picture enlarged to nearly fill it and centred. Borrows the picture for the one job; the
-// arithmetic lives in PrintLayout.h. Printer failures leave as EPrinter for the application's handler.
+// with the picture enlarged to nearly fill the printable page and centred on the sheet. Borrows the picture for the one
+// job; the arithmetic lives in PrintLayout.h. Printer failures leave as EPrinter for the application's handler.
 #pragma once
 
 class TPicture;

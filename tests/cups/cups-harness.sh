@@ -11,9 +11,11 @@
 #                                           replaces the last); job names go to DIR/notes/job-names
 #   cups-harness.sh add-ipp-queue DIR NAME raster|pdf [MEDIA]
 #                                           an IPP Everywhere queue (lpadmin -m everywhere) on a printer
-#                                           of its own that takes PWG raster only, or PDF as well; the
-#                                           printer defaults to US Letter, the queue to MEDIA when given
-#                                           (a PWG name); each job it receives is kept in DIR/ipp/NAME/
+#                                           of its own that takes PWG raster only, or PDF as well, on
+#                                           A4, A5 and US Letter with unequal margins (home-printer.conf);
+#                                           the printer defaults to US Letter, the queue to MEDIA when
+#                                           given (a PWG name); each job it receives is kept in
+#                                           DIR/ipp/NAME/
 #   cups-harness.sh add-ps-queue DIR NAME   a Generic PostScript queue whose jobs land in DIR/jobs/NAME.ps
 #                                           (each job replaces the last; CUPS's PostScript filters make it)
 #   cups-harness.sh remove-queue DIR NAME
@@ -192,10 +194,13 @@ add_ipp_queue() {
   esac
   start_bus "$dir"
   mkdir -p "$dir/ipp/$name"
+  # ippeveprinter takes its formats from the attributes file when it is given one.
+  { cat "$here/home-printer.conf"; echo "ATTR mimeMediaType document-format-supported ${formats}"; } \
+    >"$dir/ipp/$name.conf"
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/dbus/bus.sock" \
-      ippeveprinter -n localhost -p "$port" -k -d "$dir/ipp/$name" -f "$formats" -r off \
+      ippeveprinter -n localhost -p "$port" -k -d "$dir/ipp/$name" -a "$dir/ipp/$name.conf" -r off \
       "$name" </dev/null >"$dir/log/ipp-$name.out" 2>&1 &
     pid=$!
     echo "$pid" >"$dir/pids/ipp-$name.pid"

@@ -1,8 +1,10 @@
 // Printing the picture on show on the printers homes have: driverless IPP Everywhere queues through
-// CUPS's real filter chain, on printers of their own (ippeveprinter on loopback) that keep what they
-// receive, one taking PWG raster only and one taking PDF. What the printer received is read back: the
-// sheet is the queue's default paper or the one picked in the dialog, the whole picture is on it inside
-// the printable area and nearly fills it, and a tall and a wide picture each keep their orientation.
+// CUPS's real filter chain, on printers of their own (ippeveprinter on loopback) with unequal
+// unprintable margins that keep what they receive, one taking PWG raster only and one taking PDF.
+// What the printer received is read back: the sheet is the queue's default paper or the one picked
+// under Properties, the whole picture is on it centred, inside the printable area and nearly filling
+// it, tall and wide pictures each keep their orientation, a small picture prints with smooth lines,
+// and the copies asked for in one dialog are not asked for again in the next.
 #include "ModalDialog.h"
 #include "PdfPage.h"
 #include "PictureFixtures.h"
@@ -15,13 +17,21 @@
 #include "platform/PrinterSetupDialog.h"
 #include "print/PrintPicture.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QSpinBox>
 #include <QTest>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,13 +67,58 @@ struct SheetCase {
 
 void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
 
-class PrintsOnAHomePrinter : public ::testing::TestWithParam<SheetCase> {
+class HomePrinterTest : public ::testing::Test {
 protected:
     TPrivateCups& cups = *IppEnvironment::cups;
     TPrinterSetupDialog dialog;
 };
 
-TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
+class PrintsOnAHomePrinter : public HomePrinterTest, public ::testing::WithParamInterface<SheetCase> {};
+
+// The newest document the queue's printer received after before; "" when none came in time.
+std::string NewDocument(TPrivateCups& cups, const std::string& queue, const std::string& before)
+{
+    cups.WaitIdle();
+    // The scheduler is done once the printer has the job; the printer may still be writing it down.
+    std::string document;
+    for (int tries = 0; tries < 200 && (document.empty() || document == before); ++tries) {
+        document = cups.NewestIppDocument(queue);
+        QTest::qWait(50);
+    }
+    return document == before ? "" : document;
+}
+
+struct TReceivedSheet {
+    TRaster Sheet;
+    double Dpi = 0;
+    int WidthPt = 0;
+    int HeightPt = 0;
+};
+
+// The sheet as the printer received it, at a known resolution.
+TReceivedSheet ReadSheet(const std::string& document)
+{
+    TReceivedSheet received;
+    if (document.ends_with(".pwg")) {
+        TPwgPage page = ReadPwgPage(document);
+        received.WidthPt = page.WidthPt;
+        received.HeightPt = page.HeightPt;
+        received.Dpi = page.DpiX;
+        EXPECT_EQ(page.DpiX, page.DpiY);
+        received.Sheet = std::move(page.Grey);
+    } else {
+        EXPECT_TRUE(document.ends_with(".pdf")) << document;
+        const TPdfInfo info = ReadPdfInfo(document);
+        EXPECT_EQ(info.Pages, 1);
+        received.WidthPt = static_cast<int>(std::lround(info.WidthPt));
+        received.HeightPt = static_cast<int>(std::lround(info.HeightPt));
+        received.Dpi = 100;
+        received.Sheet = RasterisePdf(document, 100);
+    }
+    return received;
+}
+
+TEST_P(PrintsOnAHomePrinter, TheWholePictureCentredOnTheRightSheet)
 {
     const SheetCase& c = GetParam();
     const std::string& queue = *c.queue;
@@ -77,51 +132,138 @@ TEST_P(PrintsOnAHomePrinter, TheWholePictureOnTheRightSheet)
     PrintPicture(picture, Printer(), dialog);
     ASSERT_EQ(answer.ClassName(), "QPrintDialog");
     ASSERT_EQ(Printer().PrinterName(), queue);
-    cups.WaitIdle();
-    // The scheduler is done once the printer has the job; the printer may still be writing it down.
-    std::string document;
-    for (int tries = 0; tries < 200 && (document.empty() || document == before); ++tries) {
-        document = cups.NewestIppDocument(queue);
-        QTest::qWait(50);
-    }
-    ASSERT_FALSE(document.empty() || document == before) << "the printer received nothing";
+    const std::string document = NewDocument(cups, queue, before);
+    ASSERT_FALSE(document.empty()) << "the printer received nothing";
 
-    // The sheet as the printer received it, at a known resolution.
-    TRaster sheet;
-    double dpi = 0;
-    int widthPt = 0, heightPt = 0;
-    if (document.ends_with(".pwg")) {
-        TPwgPage page = ReadPwgPage(document);
-        widthPt = page.WidthPt;
-        heightPt = page.HeightPt;
-        dpi = page.DpiX;
-        ASSERT_EQ(page.DpiX, page.DpiY);
-        sheet = std::move(page.Grey);
-    } else {
-        ASSERT_TRUE(document.ends_with(".pdf")) << document;
-        const TPdfInfo info = ReadPdfInfo(document);
-        EXPECT_EQ(info.Pages, 1);
-        widthPt = static_cast<int>(std::lround(info.WidthPt));
-        heightPt = static_cast<int>(std::lround(info.HeightPt));
-        dpi = 100;
-        sheet = RasterisePdf(document, 100);
-    }
+    const TReceivedSheet received = ReadSheet(document);
+    const int widthPt = received.WidthPt, heightPt = received.HeightPt;
     EXPECT_EQ(std::min(widthPt, heightPt), c.sheetWidthPt) << "the sheet is " << widthPt << " x " << heightPt << " pt";
     EXPECT_EQ(std::max(widthPt, heightPt), c.sheetHeightPt) << "the sheet is " << widthPt << " x " << heightPt << " pt";
 
-    ExpectWholePictureOnSheet(sheet, dpi, ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", c.ppdSize),
-                              c.pictureWidth, c.pictureHeight);
+    ExpectWholePictureOnSheet(received.Sheet, received.Dpi,
+                              ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", c.ppdSize), c.pictureWidth,
+                              c.pictureHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintsOnAHomePrinter,
     ::testing::Values(
-        SheetCase{"RasterLetterTall", &rasterQueue, "na_letter_8.5x11in", nullptr, 200, 300, 612, 792, "Letter"},
-        SheetCase{"RasterLetterWide", &rasterQueue, "na_letter_8.5x11in", nullptr, 300, 200, 612, 792, "Letter"},
-        SheetCase{"RasterA4Wide", &rasterQueue, "iso_a4_210x297mm", nullptr, 300, 200, 595, 842, "A4"},
-        SheetCase{"RasterA4PickedLetter", &rasterQueue, "iso_a4_210x297mm", "Letter", 200, 300, 612, 792, "Letter"},
-        SheetCase{"PdfLetterWide", &pdfQueue, "na_letter_8.5x11in", nullptr, 300, 200, 612, 792, "Letter"},
-        SheetCase{"PdfA4Tall", &pdfQueue, "iso_a4_210x297mm", nullptr, 200, 300, 595, 842, "A4"}),
+        // Colouring pages at 150 dpi, and small pictures, on each paper picked under Properties.
+        SheetCase{"RasterLetterTallPage", &rasterQueue, "iso_a4_210x297mm", "Letter", 1275, 1650, 612, 792, "Letter"},
+        SheetCase{"RasterLetterWideSmall", &rasterQueue, "na_letter_8.5x11in", nullptr, 300, 200, 612, 792, "Letter"},
+        SheetCase{"RasterA4WidePage", &rasterQueue, "na_letter_8.5x11in", "A4", 1754, 1240, 595, 842, "A4"},
+        SheetCase{"RasterA5TallSmall", &rasterQueue, "iso_a4_210x297mm", "A5", 200, 300, 420, 595, "A5"},
+        SheetCase{"RasterA5WidePage", &rasterQueue, "na_letter_8.5x11in", "A5", 1240, 874, 420, 595, "A5"},
+        SheetCase{"PdfA4WideSmall", &pdfQueue, "na_letter_8.5x11in", "A4", 300, 200, 595, 842, "A4"},
+        // Another queue picked in the list brings its own default paper.
+        SheetCase{"PdfLetterTallPage", &pdfQueue, "na_letter_8.5x11in", nullptr, 1275, 1650, 612, 792, "Letter"}),
     [](const ::testing::TestParamInfo<SheetCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// A small colouring page: thick anti-aliased lines and a ring on white, in grey, framed.
+std::vector<std::uint8_t> SmallColouringPage(QImage& drawn)
+{
+    drawn = QImage(300, 200, QImage::Format_Grayscale8);
+    drawn.fill(255);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawRect(QRectF(1, 1, 298, 198));
+        painter.setPen(QPen(Qt::black, 3.5));
+        painter.drawLine(QPointF(20, 180), QPointF(280, 25));
+        painter.drawEllipse(QPointF(150, 100), 70, 55);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    drawn.save(&buffer, "PNG");
+    return {bytes.begin(), bytes.end()};
+}
+
+// A 300 x 200 page enlarged some twentyfold onto the sheet shows no steps: inside the picture the sheet
+// is within a small tolerance of a smooth enlargement of the source, pixel by pixel.
+TEST_F(HomePrinterTest, SmallPagePrintsWithSmoothLines)
+{
+    cups.Admin("lpadmin", {"-p", rasterQueue, "-o", "media=na_letter_8.5x11in"});
+    const std::string before = cups.NewestIppDocument(rasterQueue);
+    QImage drawn;
+    TPicture picture;
+    picture.LoadFromBytes(SmallColouringPage(drawn), "png");
+    TModalAnswer answer(TModalAnswer::PrintOn(rasterQueue));
+    PrintPicture(picture, Printer(), dialog);
+    const std::string document = NewDocument(cups, rasterQueue, before);
+    ASSERT_FALSE(document.empty()) << "the printer received nothing";
+    const TPwgPage page = ReadPwgPage(document);
+    const std::optional<TRect> dark = DarkBounds(page.Grey);
+    ASSERT_TRUE(dark.has_value()) << "the sheet is blank";
+    // The sheet is portrait and the page landscape: it lies turned on the sheet.
+    ASSERT_GT(dark->Height(), dark->Width());
+
+    // The frame's outer edge, at half its darkness, is the picture's edge. The page lies turned a
+    // quarter one way or the other; the closer of the two is the one printed.
+    const QImage upright = drawn.scaled(dark->Height(), dark->Width(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    long long total = -1;
+    long long far = 0;
+    long long pixels = 0;
+    for (const int angle : {90, -90}) {
+        const QImage smooth =
+            upright.transformed(QTransform().rotate(angle)).convertToFormat(QImage::Format_Grayscale8);
+        long long turnTotal = 0;
+        long long turnFar = 0;
+        long long turnPixels = 0;
+        const int inset = dark->Width() / 50;  // the frame's edge moves with the threshold; the lines do not
+        for (int y = inset; y < dark->Height() - inset; ++y)
+            for (int x = inset; x < dark->Width() - inset; ++x) {
+                const int difference =
+                    std::abs(int(page.Grey.At(dark->Left + x, dark->Top + y)) - int(smooth.constScanLine(y)[x]));
+                turnTotal += difference;
+                turnFar += difference > 64 ? 1 : 0;
+                ++turnPixels;
+            }
+        if (total < 0 || turnTotal < total) {
+            total = turnTotal;
+            far = turnFar;
+            pixels = turnPixels;
+        }
+    }
+    const double mean = static_cast<double>(total) / static_cast<double>(pixels);
+    const double farShare = static_cast<double>(far) / static_cast<double>(pixels);
+    RecordProperty("mean_difference", std::to_string(mean));
+    RecordProperty("far_share", std::to_string(farShare));
+    std::printf("smooth lines: mean difference %.2f levels, %.4f %% of the pixels more than 64 off\n", mean,
+                100 * farShare);
+    EXPECT_LE(mean, 0.8) << "the sheet differs from a smooth enlargement of the picture";
+    EXPECT_LE(farShare, 0.002) << "steps along the lines";
+}
+
+// Copies asked for in one dialog print that many sheets; the next dialog starts on one copy again, so
+// Return there prints one.
+TEST_F(HomePrinterTest, CopiesAskedForOnceArePrintedOnce)
+{
+    cups.Admin("lpadmin", {"-p", rasterQueue, "-o", "media=na_letter_8.5x11in"});
+    TPicture picture;
+    picture.LoadFromBytes(MakePicture(300, 200, "png"), "png");
+    const auto sheets = [&](const TModalAnswer::Action& answer) {
+        const std::string before = cups.NewestIppDocument(rasterQueue);
+        TModalAnswer dialogAnswer(answer);
+        PrintPicture(picture, Printer(), dialog);
+        const std::string document = NewDocument(cups, rasterQueue, before);
+        return document.empty() ? 0 : PwgPageCount(document);
+    };
+    int shown = 0;
+    EXPECT_EQ(sheets([&](QWidget& printDialog) {
+                  auto* copies = printDialog.findChild<QSpinBox*>("copies");
+                  ASSERT_NE(copies, nullptr);
+                  copies->setValue(2);
+                  TModalAnswer::PrintOn(rasterQueue)(printDialog);
+              }),
+              2);
+    EXPECT_EQ(sheets([&](QWidget& printDialog) {
+                  shown = printDialog.findChild<QSpinBox*>("copies")->value();
+                  TModalAnswer::PrintOn(rasterQueue)(printDialog);
+              }),
+              1);
+    EXPECT_EQ(shown, 1) << "the next dialog opened on " << shown << " copies";
+}
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The page arithmetic of printing: orientation, enlargement, centring, and keeping the picture on the page.
+// The page arithmetic of printing: orientation, enlargement, centring on the sheet, and keeping the
+// picture inside the printable page.
 #include "print/PrintLayout.h"
 
 #include <gtest/gtest.h>
@@ -91,5 +92,88 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{
             "LetterLandscape", {1650, 1275}, letterLandscape, landscape, 22, {13404, 10354}, {47, 0, 12819, 9866}}),
     [](const ::testing::TestParamInfo<LayoutCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// A home printer's US Letter sheet at 1200 dpi, 10200 x 13200, with unequal unprintable margins:
+// 300 left and right, 48 at the top, 552 at the bottom on the portrait sheet; turned with the page.
+constexpr TPrintSize homeLetterPortrait{9600, 12600};
+constexpr TRect homeLetterPortraitSheet{-300, -48, 9900, 13152};
+constexpr TPrintSize homeLetterLandscape{12600, 9600};
+constexpr TRect homeLetterLandscapeSheet{-552, -300, 12648, 9900};
+
+struct SheetCase {
+    const char* name;
+    TPrintSize size;  // of the enlarged picture
+    TPrintSize page;
+    TRect sheet;
+    TRect target;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacesOnTheSheet : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(PlacesOnTheSheet, CentredWhereItFitsElseMovedByTheLeast)
+{
+    const SheetCase& c = GetParam();
+    const TRect t = PlaceOnSheet(c.size, c.page, c.sheet);
+    EXPECT_EQ(t, c.target);
+    EXPECT_EQ(t.Width(), c.size.Width);
+    EXPECT_EQ(t.Height(), c.size.Height);
+    // Never into the unprintable margins.
+    EXPECT_GE(t.Left, 0);
+    EXPECT_GE(t.Top, 0);
+    EXPECT_LE(t.Right, c.page.Width);
+    EXPECT_LE(t.Bottom, c.page.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacesOnTheSheet,
+    ::testing::Values(
+        // 1100 from each side of the sheet and 1600 from its top and bottom.
+        SheetCase{"FitsCentredOnTheSheet",
+                  {8000, 10000},
+                  homeLetterPortrait,
+                  homeLetterPortraitSheet,
+                  {800, 1552, 8800, 11552}},
+        // Centred on the sheet it would start 352 down the page and end 152 beyond it: moved up by that.
+        SheetCase{
+            "TooTallToBeCentred", {8000, 12400}, homeLetterPortrait, homeLetterPortraitSheet, {800, 200, 8800, 12600}},
+        SheetCase{
+            "FillsThePageHeight", {9000, 12600}, homeLetterPortrait, homeLetterPortraitSheet, {300, 0, 9300, 12600}},
+        // The wide margin is on the left of the landscape page: the sheet's centre lies 252 left of the
+        // page's, and a picture too wide to be centred there moves right to the page's edge.
+        SheetCase{"LandscapeFitsCentred",
+                  {10000, 8000},
+                  homeLetterLandscape,
+                  homeLetterLandscapeSheet,
+                  {1048, 800, 11048, 8800}},
+        SheetCase{"LandscapeTooWideToBeCentred",
+                  {12400, 8000},
+                  homeLetterLandscape,
+                  homeLetterLandscapeSheet,
+                  {0, 800, 12400, 8800}},
+        // Printable to the edges, the sheet's centre is the page's: the rule of the page alone.
+        SheetCase{"EqualMarginsArePageCentred", {500, 322}, {900, 700}, {0, 0, 900, 700}, {200, 189, 700, 511}}),
+    [](const ::testing::TestParamInfo<SheetCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The enlargement is the page's own rule, whatever the sheet; only the placement follows the sheet.
+TEST(LayoutOnTheSheet, EnlargesForThePageAndCentresOnTheSheet)
+{
+    const TPrintLayout onSheet = LayoutOnPage(
+        {1275, 1650}, [] { return homeLetterPortrait; }, homeLetterPortraitSheet);
+    const TPrintLayout onPage = LayoutOnPage({1275, 1650}, homeLetterPortrait);
+    EXPECT_EQ(onSheet.Enlargement.Size, onPage.Enlargement.Size);
+    EXPECT_EQ(onSheet.Enlargement.Passes, onPage.Enlargement.Passes);
+    EXPECT_EQ(onSheet.Target.Width(), onPage.Target.Width());
+    EXPECT_EQ(onSheet.Target.Height(), onPage.Target.Height());
+    // On the sheet: left and right margins equal within a pixel; top and bottom as equal as the page allows.
+    const TRect& t = onSheet.Target;
+    const TRect& sheet = homeLetterPortraitSheet;
+    EXPECT_LE(std::abs((t.Left - sheet.Left) - (sheet.Right - t.Right)), 1);
+    const int topGap = t.Top - sheet.Top;
+    const int bottomGap = sheet.Bottom - t.Bottom;
+    EXPECT_TRUE(std::abs(topGap - bottomGap) <= 1 || t.Top == 0 || t.Bottom == homeLetterPortrait.Height)
+        << "top " << topGap << ", bottom " << bottomGap;
+}
 
 }  // namespace

@@ -43,7 +43,7 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 class PrintsOnePage : public PrintPictureTest, public ::testing::WithParamInterface<PageCase> {};
 
 // One page in the orientation chosen for the picture; its black lines lie inside the computed
-// rectangle and reach its edges, and the page is white all around it.
+// rectangle and reach its edges, the page is white all around it, and the picture is centred on it.
 TEST_P(PrintsOnePage, WithThePictureInItsRectangle)
 {
     const PageCase& c = GetParam();
@@ -60,10 +60,12 @@ TEST_P(PrintsOnePage, WithThePictureInItsRectangle)
     EXPECT_EQ(info.WidthPt > info.HeightPt, c.orientation == TPrinterOrientation::poLandscape);
 
     const TPrintSize page{Printer().PageWidth(), Printer().PageHeight()};
-    const TRect target = LayoutOnPage(c.picture, page).Target;
-    const QRect paint = Printer().Device().pageLayout().paintRectPixels(1200);
+    const TRect sheet = Printer().SheetRect();
+    const TRect target = LayoutOnPage(
+                             c.picture, [page] { return page; }, sheet)
+                             .Target;
     const int dpi = 100;
-    const TRect expected = OnRaster(target, paint.left(), paint.top(), 1200, dpi);
+    const TRect expected = OnRaster(target, -sheet.Left, -sheet.Top, 1200, dpi);
     const TRaster raster = RasterisePdf(pdf, dpi);
     const std::optional<TRect> dark = DarkBounds(raster);
     ASSERT_TRUE(dark.has_value()) << "the page is blank";
@@ -73,11 +75,14 @@ TEST_P(PrintsOnePage, WithThePictureInItsRectangle)
     EXPECT_LE(std::abs(dark->Bottom - expected.Bottom), 1);
     EXPECT_GE(DarkestOutside(raster, Grown(expected, 1)), 250);
     // Nothing of the picture is cut off at the edge of the printable area.
-    const TRect printable = OnRaster({0, 0, page.Width, page.Height}, paint.left(), paint.top(), 1200, dpi);
+    const TRect printable = OnRaster({0, 0, page.Width, page.Height}, -sheet.Left, -sheet.Top, 1200, dpi);
     EXPECT_GE(expected.Left, printable.Left);
     EXPECT_GE(expected.Top, printable.Top);
     EXPECT_LE(expected.Right, printable.Right);
     EXPECT_LE(expected.Bottom, printable.Bottom);
+    // Centred on the PDF's page, as on a sheet.
+    EXPECT_LE(std::abs(dark->Left - (raster.Width - dark->Right)), 0.01 * raster.Width);
+    EXPECT_LE(std::abs(dark->Top - (raster.Height - dark->Bottom)), 0.01 * raster.Height);
     // Enlarged to nearly fill the page: within 400 device pixels of it in one direction at least.
     EXPECT_TRUE(target.Width() > page.Width - 400 || target.Height() > page.Height - 400);
 }

@@ -119,8 +119,8 @@ TEST_F(PrinterTest, DrawsThePictureStretchedIntoTheRectangle)
     const TPdfInfo info = ReadPdfInfo(pdf);
     EXPECT_EQ(info.Pages, 1);
     EXPECT_GT(info.WidthPt, info.HeightPt);
-    const QRect paint = Printer().Device().pageLayout().paintRectPixels(1200);
-    const TRect expected = OnRaster(target, paint.left(), paint.top(), 1200, 100);
+    const TRect sheet = Printer().SheetRect();
+    const TRect expected = OnRaster(target, -sheet.Left, -sheet.Top, 1200, 100);
     const TRaster raster = RasterisePdf(pdf, 100);
     const std::optional<TRect> dark = DarkBounds(raster);
     ASSERT_TRUE(dark.has_value());

@@ -40,13 +40,15 @@ std::uint8_t GreyOf(const std::uint8_t* pixel, int bitsPerPixel, int x)
 
 }  // namespace
 
-TPwgPage ReadPwgPage(const std::string& path)
+namespace {
+
+// Reads the page whose header starts at at, and moves at past its pixels.
+TPwgPage ReadPageAt(const std::string& path, const std::vector<std::uint8_t>& bytes, std::size_t& at)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (bytes.size() < 4 + kHeaderSize || std::string(bytes.begin(), bytes.begin() + 4) != "RaS2")
-        throw std::runtime_error(path + ": not a PWG raster file");
-    const std::vector<std::uint8_t> header(bytes.begin() + 4, bytes.begin() + 4 + kHeaderSize);
+    if (bytes.size() < at + kHeaderSize)
+        throw std::runtime_error(path + ": the PWG page header ends early");
+    const std::vector<std::uint8_t> header(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeaderSize));
     TPwgPage page;
     page.DpiX = Field(header, kResolution);
     page.DpiY = Field(header, kResolution + 4);
@@ -63,13 +65,13 @@ TPwgPage ReadPwgPage(const std::string& path)
     if (!readable || width <= 0 || height <= 0)
         throw std::runtime_error(path + ": a PWG page of colour space " + std::to_string(colorSpace) + " at " +
                                  std::to_string(bitsPerPixel) + " bits a pixel is not read here");
+    at += kHeaderSize;
 
     // Each line group: a repeat count, then runs of one pixel repeated or of literal pixels; 128 ends
     // the line in white.
     const std::size_t pixelBytes = bitsPerPixel == 1 ? 1 : static_cast<std::size_t>(bitsPerPixel / 8);
     const std::uint8_t white = bitsPerPixel == 1 ? 0x00 : 0xff;
     page.Grey = {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 255)};
-    std::size_t at = 4 + kHeaderSize;
     const auto next = [&]() -> std::uint8_t {
         if (at >= bytes.size())
             throw std::runtime_error(path + ": the PWG page ends early");
@@ -101,4 +103,31 @@ TPwgPage ReadPwgPage(const std::string& path)
                 page.Grey.Grey[static_cast<std::size_t>(y) * width + x] = GreyOf(line.data(), bitsPerPixel, x);
     }
     return page;
+}
+
+std::vector<std::uint8_t> ReadPwgFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() < 4 + kHeaderSize || std::string(bytes.begin(), bytes.begin() + 4) != "RaS2")
+        throw std::runtime_error(path + ": not a PWG raster file");
+    return bytes;
+}
+
+}  // namespace
+
+TPwgPage ReadPwgPage(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadPwgFile(path);
+    std::size_t at = 4;
+    return ReadPageAt(path, bytes, at);
+}
+
+int PwgPageCount(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadPwgFile(path);
+    int pages = 0;
+    for (std::size_t at = 4; at < bytes.size(); ++pages)
+        ReadPageAt(path, bytes, at);
+    return pages;
 }

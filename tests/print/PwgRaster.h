@@ -1,6 +1,6 @@
 // Reading what a driverless IPP printer received: the first page of a PWG raster file (PWG 5102.4),
-// its header's sheet size and resolution, and its pixels in grey, for the same checks a printed PDF
-// gets (PdfPage.h).
+// its header's sheet size and resolution, and its pixels in grey, and the number of pages, for the same checks a
+// printed PDF gets (PdfPage.h).
 #pragma once
 
 #include "PdfPage.h"
@@ -18,3 +18,6 @@ struct TPwgPage {
 // Raises std::runtime_error when the file is not a PWG raster with a page this can read (1 or 8 bit
 // grey, 8 bit RGB).
 TPwgPage ReadPwgPage(const std::string& path);
+
+// The pages in the file, each a sheet the printer prints; raises as ReadPwgPage does.
+int PwgPageCount(const std::string& path);

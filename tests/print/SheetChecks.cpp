@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -44,6 +46,29 @@ void ExpectWholePictureOnSheet(const TRaster& sheet, double dpi, const std::vect
     EXPECT_GE(dark->Top, marginY - 1);
     EXPECT_LE(dark->Right, marginX + printableW + 1);
     EXPECT_LE(dark->Bottom, marginY + printableH + 1);
+    // Nothing at all in the unprintable margins, not even a light line.
+    const TRect printable{static_cast<int>(marginX), static_cast<int>(marginY),
+                          static_cast<int>(std::ceil(marginX + printableW)),
+                          static_cast<int>(std::ceil(marginY + printableH))};
+    EXPECT_GE(DarkestOutside(sheet, printable), 224) << "something is drawn in the unprintable margins";
+
+    // Centred on the sheet, as much white left as right and above as below, wherever the picture fits
+    // inside the printable area so; where it does not, it lies against the edge of the wider margin.
+    const auto expectPlaced = [&](const char* direction, int before, int after, double marginBefore, double marginAfter,
+                                  int sheetSide) {
+        const double wider = std::max(marginBefore, marginAfter);
+        const int side = sheetSide - before - after;
+        if (side <= sheetSide - 2 * wider + 0.01 * sheetSide)
+            EXPECT_LE(std::abs(before - after), 0.01 * sheetSide)
+                << direction << ": " << before << " and " << after << " pixels of white";
+        else
+            EXPECT_NEAR(marginBefore > marginAfter ? before : after, wider, 0.01 * sheetSide)
+                << direction << ": " << before << " and " << after << " pixels of white, too large to be centred";
+    };
+    expectPlaced("left and right", dark->Left, sheet.Width - dark->Right, marginX, sheet.Width - marginX - printableW,
+                 sheet.Width);
+    expectPlaced("top and bottom", dark->Top, sheet.Height - dark->Bottom, marginY, sheet.Height - marginY - printableH,
+                 sheet.Height);
     const double fill = std::max(dark->Width() / printableW, dark->Height() / printableH);
     EXPECT_GE(fill, 0.85) << "the picture fills " << fill << " of the printable area";
 
