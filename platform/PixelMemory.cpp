@@ -1,5 +1,6 @@
 #include "platform/PixelMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +58,72 @@ void* MapAligned(std::size_t length)
     return buffer;
 }
 
+// The decoder's buffers in memory files, by where they are mapped.
+struct TPixelFile {
+    void* start;
+    std::size_t length;
+    int fd;
+};
+
+bool inMemoryFiles = false;
+std::vector<TPixelFile>& PixelFiles()
+{
+    static std::vector<TPixelFile> files;
+    return files;
+}
+
+void UnmapPixelFile(void* info)
+{
+    auto* file = static_cast<TPixelFile*>(info);
+    std::vector<TPixelFile>& files = PixelFiles();
+    for (auto at = files.begin(); at != files.end(); ++at)
+        if (at->start == file->start) {
+            files.erase(at);
+            break;
+        }
+    ::munmap(file->start, file->length);
+    ::close(file->fd);
+    delete file;
+}
+
+QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint64_t bytesPerLine, std::uint64_t size)
+{
+    if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        size > std::numeric_limits<std::size_t>::max() / 2)
+        return QImage();
+    const int fd = ::memfd_create("frimble-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return QImage();
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+    // Populated at once: one pass over the page tables instead of a fault for every page as rows are written.
+    void* buffer = length == 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0
+                       ? MAP_FAILED
+                       : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (buffer == MAP_FAILED) {
+        ::close(fd);
+        return QImage();
+    }
+    auto* file = new TPixelFile{buffer, length, fd};
+    PixelFiles().push_back(*file);
+    QImage image(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine), format,
+                 &UnmapPixelFile, file);
+    if (image.isNull())
+        UnmapPixelFile(file);
+    return image;
+}
+
 }  // namespace
+
+void KeepPixelsInMemoryFiles() { inMemoryFiles = true; }
+
+int PixelMemoryFile(const QImage& image)
+{
+    for (const TPixelFile& file : PixelFiles())
+        if (file.start == static_cast<const void*>(image.constBits()))
+            return ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+    return -1;
+}
 
 QImage NewPixelImage(int width, int height, QImage::Format format)
 {
@@ -66,6 +133,8 @@ QImage NewPixelImage(int width, int height, QImage::Format format)
     const auto bits = static_cast<std::uint64_t>(width) * QImage::toPixelFormat(format).bitsPerPixel();
     const std::uint64_t bytesPerLine = (bits + 31) / 32 * 4;
     const std::uint64_t size = bytesPerLine * static_cast<std::uint64_t>(height);
+    if (inMemoryFiles)
+        return NewPixelFileImage(width, height, format, bytesPerLine, size);
     if (size < kHugePage || !HugePagesOnRequest() ||
         bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
         size > std::numeric_limits<std::size_t>::max() / 2)

@@ -7,6 +7,14 @@
 
 #include <QImage>
 
+// In a decoder process, before its first decode: every buffer from here on lies in a memory file of
+// its own, which the decoder seals and hands over to the program instead of a copy of the pixels.
+// Single-threaded use only (the decoder has one thread).
+void KeepPixelsInMemoryFiles();
+// A new descriptor (close-on-exec, the caller's to close) of the memory file under image's pixels, or
+// -1 when they lie elsewhere (a buffer Qt made itself).
+int PixelMemoryFile(const QImage& image);
+
 // A picture of the given size and layout with room for every pixel (left undefined), or a null
 // picture when there is no memory for it. Rows are laid out as Qt lays them out.
 QImage NewPixelImage(int width, int height, QImage::Format format);
