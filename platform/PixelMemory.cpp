@@ -86,27 +86,63 @@ void UnmapPixelFile(void* info)
     delete file;
 }
 
-QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint64_t bytesPerLine, std::uint64_t size)
+TPixelFile spare{nullptr, 0, -1};  // made between requests, faulted in already
+
+void DropSpare()
 {
-    if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
-        size > std::numeric_limits<std::size_t>::max() / 2)
-        return QImage();
+    if (spare.start != nullptr)
+        ::munmap(spare.start, spare.length);
+    if (spare.fd >= 0)
+        ::close(spare.fd);
+    spare = TPixelFile{nullptr, 0, -1};
+}
+
+// A memory file of length bytes (whole pages), mapped and faulted in.
+TPixelFile MapPixelFile(std::size_t length)
+{
     const int fd = ::memfd_create("frimble-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
-        return QImage();
-    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+        return TPixelFile{nullptr, 0, -1};
     // Populated at once: one pass over the page tables instead of a fault for every page as rows are written.
     void* buffer = length == 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0
                        ? MAP_FAILED
                        : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (buffer == MAP_FAILED) {
         ::close(fd);
-        return QImage();
+        return TPixelFile{nullptr, 0, -1};
     }
-    auto* file = new TPixelFile{buffer, length, fd};
-    PixelFiles().push_back(*file);
-    QImage image(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine), format,
+    return TPixelFile{buffer, length, fd};
+}
+
+// The spare when it is large enough and not much larger (its tail is let go), or a new file.
+TPixelFile TakePixelFile(std::size_t length)
+{
+    if (spare.start != nullptr && spare.length >= length && spare.length - length <= length / 4 &&
+        ::ftruncate(spare.fd, static_cast<off_t>(length)) == 0) {
+        TPixelFile taken = spare;
+        if (taken.length > length)
+            ::munmap(static_cast<char*>(taken.start) + length, taken.length - length);
+        taken.length = length;
+        spare = TPixelFile{nullptr, 0, -1};
+        return taken;
+    }
+    DropSpare();
+    return MapPixelFile(length);
+}
+
+QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint64_t bytesPerLine, std::uint64_t size)
+{
+    if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        size > std::numeric_limits<std::size_t>::max() / 2)
+        return QImage();
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+    const TPixelFile made = TakePixelFile(length);
+    if (made.start == nullptr)
+        return QImage();
+    auto* file = new TPixelFile{made};
+    PixelFiles().push_back(made);
+    QImage image(static_cast<uchar*>(made.start), width, height, static_cast<qsizetype>(bytesPerLine), format,
                  &UnmapPixelFile, file);
     if (image.isNull())
         UnmapPixelFile(file);
@@ -116,6 +152,16 @@ QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint
 }  // namespace
 
 void KeepPixelsInMemoryFiles() { inMemoryFiles = true; }
+
+void PrepareSparePixelFile(std::size_t length)
+{
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    length = (length + pageSize - 1) / pageSize * pageSize;
+    if (spare.start != nullptr && spare.length == length)
+        return;
+    DropSpare();
+    spare = MapPixelFile(length);
+}
 
 int PixelMemoryFile(const QImage& image)
 {

@@ -22,6 +22,9 @@
 
 namespace {
 
+// A page of (b) in any layout fits; larger pictures are rare and fault their own buffers in.
+constexpr std::uint64_t kMaxSpareBytes = std::uint64_t{48} << 20;
+
 void CopyText(char* to, std::size_t room, std::string_view text)
 {
     const std::size_t length = std::min(text.size(), room - 1);
@@ -148,5 +151,12 @@ void ServeDecodeRequests(int socket)
             ::close(pixels);
         if (!sent)
             ::_exit(0);
+        // The next picture is most likely of the same size: its buffer is faulted in while the program
+        // draws this one, not while it waits for the next.
+        if (pixels >= 0) {
+            const std::uint64_t length = answer.BytesPerLine * static_cast<std::uint64_t>(answer.Height);
+            if (length <= kMaxSpareBytes)
+                PrepareSparePixelFile(static_cast<std::size_t>(length));
+        }
     }
 }

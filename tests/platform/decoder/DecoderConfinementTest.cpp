@@ -127,12 +127,19 @@ TEST(DecoderProcessTest, RunsFilteredWithoutPrivilegesOrAnyDescriptorButItsSocke
                 if (entry->d_name[0] != '.')
                     names.emplace_back(entry->d_name);
             ::closedir(listing);
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "3"}));
-            char target[256] = {};
-            const std::string zero = fds + "/0";
-            ASSERT_GT(::readlink(zero.c_str(), target, sizeof target - 1), 0);
-            EXPECT_STREQ(target, "/dev/null");
+            std::vector<std::string> given;  // all but the memory file kept for the next picture's pixels
+            for (const std::string& name : names) {
+                char target[256] = {};
+                ASSERT_GT(::readlink((fds + "/" + name).c_str(), target, sizeof target - 1), 0);
+                const std::string link = target;
+                if (name == "0" || name == "1" || name == "2") {
+                    EXPECT_EQ(link, "/dev/null") << name;
+                }
+                if (link.rfind("/memfd:frimble-pixels", 0) != 0)
+                    given.push_back(name);
+            }
+            std::sort(given.begin(), given.end());
+            EXPECT_EQ(given, (std::vector<std::string>{"0", "1", "2", "3"}));
         }
     }
 }
