@@ -51,7 +51,9 @@ wait_for_change() {
 grab "$E2E_SCRATCH/shown.rgb"
 killed_total=0
 for round in 1 2 3; do
-  # Killed before the click: the next picture shows all the same.
+  # Killed before the click: the next picture shows all the same. The read-ahead of the neighbours
+  # starts decoders again after the last round's kills; they are given a moment to be there.
+  for _ in $(seq 50); do [ -n "$(decoders)" ] && break; sleep 0.1; done
   killed=$(kill_decoders)
   killed_total=$((killed_total + killed))
   click_control "$NEXT_L" "$NEXT_T" "$NEXT_W" "$NEXT_H"
