@@ -17,12 +17,13 @@
 namespace {
 
 // The readers' registry names, in the collection's order.
-constexpr std::array<std::string_view, kReaderOrder.size()> kReaderNames = [] {
+std::array<std::string_view, kReaderOrder.size()> ReaderNames()
+{
     std::array<std::string_view, kReaderOrder.size()> names{};
     for (std::size_t i = 0; i < kReaderOrder.size(); ++i)
         names[i] = kReaderOrder[i].Extension;
     return names;
-}();
+}
 
 // The file's bytes, revealed, or nothing to show (missing, unreadable or not a file at all). A file
 // shorter than 11 bytes raises as it always has.
@@ -59,7 +60,7 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
 const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
 {
     // A reader's refusal, and a decoder that failed on the bytes, alike mean that no reader took them.
-    return RuleOf(DecodeInDecoder(bytes, kReaderNames, picture));
+    return RuleOf(DecodeInDecoder(bytes, ReaderNames(), picture));
 }
 
 namespace {
@@ -119,7 +120,7 @@ void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
     // while would take its memory twice over: its show decodes it instead. Its header is read in the
     // decoder, which leaves it undecoded.
     TPicture picture;
-    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, kReaderNames, picture, cache.KeepableBytes(P));
+    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, ReaderNames(), picture, cache.KeepableBytes(P));
     if (outcome.Verdict == TDecodeVerdict::TooLarge)
         return;
     cache.CountDecode();
