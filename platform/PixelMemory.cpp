@@ -47,13 +47,12 @@ void* MapAligned(std::size_t length)
     if (raw == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const std::uintptr_t end = start + length + kHugePage;
-    if (aligned + length < end)
-        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
-    void* buffer = reinterpret_cast<void*>(aligned);
+    const std::size_t lead = (kHugePage - start % kHugePage) % kHugePage;
+    if (lead > 0)
+        munmap(raw, lead);
+    char* buffer = static_cast<char*>(raw) + lead;
+    if (kHugePage - lead > 0)
+        munmap(buffer + length, kHugePage - lead);
     madvise(buffer, length, MADV_HUGEPAGE);
     return buffer;
 }

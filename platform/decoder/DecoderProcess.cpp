@@ -35,7 +35,7 @@ void CopyText(char* to, std::size_t room, std::string_view text)
 // The decode clock: both timers end the process by their default action.
 void StartDecodeClock(bool start)
 {
-    const int seconds = start ? kDecodeSeconds : 0;
+    const time_t seconds = start ? kDecodeSeconds : 0;
     itimerval cpu{{0, 0}, {seconds, 0}};
     itimerval wall{{0, 0}, {seconds * 4, 0}};
     ::setitimer(ITIMER_PROF, &cpu, nullptr);
