@@ -2,12 +2,20 @@
 // the program, one at a time, and prints the one on show.
 #include "app/UMain.h"
 #include "platform/Application.h"
+#include "platform/PictureDecoding.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "store/PictureStore.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Before Qt and before any thread: pictures are decoded in processes forked from here on.
+    if (!StartPictureDecoding()) {
+        std::perror("frimble: cannot start the picture decoder");
+        return 1;
+    }
     LeaveOutAHopelessSessionBusLaunch();
 
     // The first picture is read and decoded on the store's worker while Qt and the window start; the

@@ -11,6 +11,7 @@
 //
 // usage: bench_print [--runs N] [--warmup N] [--between COMMAND] FILE.rzz...   (one JSON line a file)
 #include "ProgramSteps.h"
+#include "platform/PictureDecoding.h"
 #include "Series.h"
 
 #include "platform/Application.h"
@@ -73,6 +74,7 @@ void MeasureFile(const std::string& path, int runs, int warmup, const std::strin
 
 int main(int argc, char** argv)
 {
+    StartPictureDecoding();  // before Qt and any thread, as the program does
     int runs = 9, warmup = 1;
     std::string between;
     std::vector<std::string> files;

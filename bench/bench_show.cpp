@@ -17,6 +17,7 @@
 // usage: bench_show [--runs N] [--warmup N] FILE.rzz...   (prints one JSON line a file)
 #include "BareDecode.h"
 #include "ProgramSteps.h"
+#include "platform/PictureDecoding.h"
 #include "Series.h"
 
 #include "app/UMain.h"
@@ -175,6 +176,7 @@ void MeasureFile(const std::string& path, int runs, int warmup)
 
 int main(int argc, char** argv)
 {
+    StartPictureDecoding();  // before Qt and any thread, as the program does
     int runs = 9, warmup = 2;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Application.h"
+#include "platform/PictureDecoding.h"
 #include "store/PictureView.h"
 #include "TemporaryFolder.h"
 
@@ -57,6 +58,7 @@ std::vector<std::uint8_t> Contents(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    StartPictureDecoding();   // before Qt, as the program does: each file is decoded in a decoder process
     harness = new Harness();  // lives for the whole run, like the program's window
     std::atexit(RemoveFolder);
     return 0;

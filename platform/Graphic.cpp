@@ -50,3 +50,5 @@ void TGraphic::StretchDraw(QPainter& painter, const QRect& target) const
 }
 
 void TGraphic::SetPixels(QImage pixels) { *pixels_ = std::move(pixels); }
+
+void TGraphic::AdoptPixels(QImage pixels) { SetPixels(std::move(pixels)); }

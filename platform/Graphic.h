@@ -38,6 +38,8 @@ public:
     // Platform use: the decoded pixels, and drawing them stretched, smoothly scaled, into a rectangle.
     const QImage& Pixels() const;
     void StretchDraw(QPainter& painter, const QRect& target) const;
+    // Platform use: pixels this format's reader decoded in a decoder process, as they came back.
+    void AdoptPixels(QImage pixels);
 
 protected:
     void SetPixels(QImage pixels);

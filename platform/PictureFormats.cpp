@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -22,17 +23,21 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-}  // namespace
-
-const std::vector<TPictureFormat>& PictureFormats()
+std::vector<TPictureFormat>& Formats()
 {
-    static const std::vector<TPictureFormat> formats = {
+    static std::vector<TPictureFormat> formats = {
         {{"png"}, &Create<TPngImage>},
         {{"gif"}, &Create<TGifImage>},
         {{"jpg", "jpeg"}, &Create<TJpegImage>},
     };
     return formats;
 }
+
+}  // namespace
+
+const std::vector<TPictureFormat>& PictureFormats() { return Formats(); }
+
+void InstallPictureFormat(TPictureFormat format) { Formats().insert(Formats().begin(), std::move(format)); }
 
 const TPictureFormat* FindPictureFormat(std::string_view extension)
 {

@@ -53,6 +53,15 @@ bool TPictureCache::CouldKeep(const std::string& P, std::size_t bytes) const
     return bytes <= budgetBytes_ && onShowBytes <= budgetBytes_ - bytes;
 }
 
+std::size_t TPictureCache::KeepableBytes(const std::string& P) const
+{
+    const std::lock_guard lock(mutex_);
+    std::size_t onShowBytes = 0;
+    if (const auto onShow = entries_.find(onShow_); onShow != entries_.end() && onShow_ != P)
+        onShowBytes = onShow->second.Bytes;
+    return onShowBytes <= budgetBytes_ ? budgetBytes_ - onShowBytes : 0;
+}
+
 void TPictureCache::Forget(const std::string& P)
 {
     const std::lock_guard lock(mutex_);

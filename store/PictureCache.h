@@ -52,6 +52,8 @@ public:
     // Whether Keep would keep a picture of that many bytes for P now: it fits in the budget beside the
     // picture on show (every other kept picture can be let go for it).
     bool CouldKeep(const std::string& P, std::size_t bytes) const;
+    // The most bytes for which CouldKeep(P, bytes) holds now (0 when no picture could be kept).
+    std::size_t KeepableBytes(const std::string& P) const;
     void Forget(const std::string& P);
     // P is the picture on show now: it stays kept whatever else comes in.
     void SetOnShow(const std::string& P);

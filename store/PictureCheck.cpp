@@ -3,6 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Picture.h"
+#include "platform/PictureDecoding.h"
+#include "platform/SharedBytes.h"
 #include "store/CollectionRules.h"
 #include "store/Concealment.h"
 
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr const char* kNoSignature = "not a PNG, GIF or JPEG picture";
+// What a check says of bytes that ended their decoder (a crash, a limit, a false answer).
+constexpr const char* kDecoderFailed = "its decoder failed on it (a damaged or crafted picture)";
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix)
 {
@@ -42,22 +46,32 @@ std::string WithoutPath(const std::string& message, const std::string& path)
 
 }  // namespace
 
+namespace {
+
+std::optional<TPictureSummary> DecodeShared(TSharedBytes& bytes, std::string& reason)
+{
+    std::array<std::string_view, kReaderOrder.size()> readers{};
+    for (std::size_t i = 0; i < kReaderOrder.size(); ++i)
+        readers[i] = kReaderOrder[i].Extension;
+    TPicture holder;
+    // Showing a picture takes any failure of a reader as "not this format": so does this.
+    const TDecodeOutcome outcome = DecodeInDecoder(bytes, readers, holder);
+    if (outcome.Verdict == TDecodeVerdict::Decoded)
+        return TPictureSummary{holder.Graphic()->FormatName(), holder.Width(), holder.Height()};
+    const std::optional<std::size_t> reader = SignatureReader(bytes.Bytes());
+    if (outcome.Verdict == TDecodeVerdict::Failed)
+        reason = kDecoderFailed;
+    else
+        reason = reader ? outcome.Refusals[*reader] : kNoSignature;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<TPictureSummary> DecodePicture(std::span<const std::uint8_t> bytes, std::string& reason)
 {
-    std::array<std::string, kReaderOrder.size()> refusals;
-    for (std::size_t i = 0; i < kReaderOrder.size(); ++i) {
-        TPicture holder;
-        try {
-            holder.LoadFromBytes(bytes, kReaderOrder[i].Extension);
-            return TPictureSummary{holder.Graphic()->FormatName(), holder.Width(), holder.Height()};
-        } catch (const std::exception& refusal) {
-            // Showing a picture takes any failure of a reader as "not this format": so does this.
-            refusals[i] = refusal.what();
-        }
-    }
-    const std::optional<std::size_t> reader = SignatureReader(bytes);
-    reason = reader ? refusals[*reader] : kNoSignature;
-    return std::nullopt;
+    TSharedBytes shared = TSharedBytes::Copy(bytes);
+    return DecodeShared(shared, reason);
 }
 
 TFileCheck CheckPictureBytes(std::span<const std::uint8_t> bytes)
@@ -69,10 +83,10 @@ TFileCheck CheckPictureBytes(std::span<const std::uint8_t> bytes)
         return check;
     }
 
-    std::vector<std::uint8_t> revealed(bytes.begin(), bytes.end());
-    ToggleConcealment(std::span<std::uint8_t>(revealed));
+    TSharedBytes revealed = TSharedBytes::Copy(bytes);
+    ToggleConcealment(revealed.Bytes());
     std::string revealedReason;
-    if (std::optional<TPictureSummary> picture = DecodePicture(revealed, revealedReason)) {
+    if (std::optional<TPictureSummary> picture = DecodeShared(revealed, revealedReason)) {
         check.Verdict = TFileVerdict::Shows;
         check.Picture = *picture;
         return check;
@@ -83,7 +97,7 @@ TFileCheck CheckPictureBytes(std::span<const std::uint8_t> bytes)
         check.Picture = *picture;
         return check;
     }
-    if (SignatureReader(revealed)) {
+    if (SignatureReader(revealed.Bytes())) {
         check.Verdict = TFileVerdict::Damaged;
         check.Reason = revealedReason;
     } else if (SignatureReader(bytes)) {

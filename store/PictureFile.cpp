@@ -3,44 +3,64 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Picture.h"
-#include "platform/formats/DecodedSize.h"
+#include "platform/PictureDecoding.h"
 #include "store/Concealment.h"
 #include "store/PictureCache.h"
 
+#include <array>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
-{
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = ReadWholeFile(P);
-    } catch (const EInOutError&) {
-        return nullptr;  // missing, unreadable or not a file at all: nothing to show, the old picture stays
-    }
-    if (bytes.size() < kConcealedMinimumSize)
-        throw EInOutError(P + ": Read beyond end of file");
+namespace {
 
-    ToggleConcealment(bytes);  // reveal the copy; the file itself stays concealed
-    return DecodeRevealedPicture(bytes, picture);
+// The readers' registry names, in the collection's order.
+std::array<std::string_view, kReaderOrder.size()> ReaderNames()
+{
+    std::array<std::string_view, kReaderOrder.size()> names{};
+    for (std::size_t i = 0; i < kReaderOrder.size(); ++i)
+        names[i] = kReaderOrder[i].Extension;
+    return names;
 }
 
-const TReaderRule* DecodeRevealedPicture(const std::vector<std::uint8_t>& bytes, TPicture& picture)
+// The file's bytes, revealed, or nothing to show (missing, unreadable or not a file at all). A file
+// shorter than 11 bytes raises as it always has.
+std::optional<TSharedBytes> ReadRevealed(const std::string& P, bool raiseShort)
 {
-    for (const TReaderRule& reader : kReaderOrder) {
-        // Each attempt either replaces the picture or leaves it untouched; a reader's refusal (or any
-        // other failure of the attempt) only means the next format is tried.
-        try {
-            picture.LoadFromBytes(bytes, reader.Extension);
-            return &reader;
-        } catch (const std::exception&) {
-        }
+    TSharedBytes bytes;
+    try {
+        bytes = ReadWholeFileShared(P);
+    } catch (const EInOutError&) {
+        return std::nullopt;
     }
-    return nullptr;
+    if (bytes.Size() < kConcealedMinimumSize) {
+        if (raiseShort)
+            throw EInOutError(P + ": Read beyond end of file");
+        return std::nullopt;
+    }
+    ToggleConcealment(bytes.Bytes());  // reveal the copy; the file itself stays concealed
+    return bytes;
+}
+
+const TReaderRule* RuleOf(const TDecodeOutcome& outcome)
+{
+    return outcome.Verdict == TDecodeVerdict::Decoded ? &kReaderOrder[outcome.Reader] : nullptr;
+}
+
+}  // namespace
+
+const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
+{
+    std::optional<TSharedBytes> bytes = ReadRevealed(P, true);
+    return bytes ? DecodeRevealedPicture(*bytes, picture) : nullptr;
+}
+
+const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
+{
+    // A reader's refusal, and a decoder that failed on the bytes, alike mean that no reader took them.
+    return RuleOf(DecodeInDecoder(bytes, ReaderNames(), picture));
 }
 
 namespace {
@@ -93,25 +113,19 @@ void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
     if (beforeRead)
         beforeRead(P);
     // Read and revealed as a show reads it; a file that fails here fails its show too.
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = ReadWholeFile(P);
-    } catch (const EInOutError&) {
+    std::optional<TSharedBytes> bytes = ReadRevealed(P, false);
+    if (!bytes)
         return;
-    }
-    if (bytes.size() < kConcealedMinimumSize)
-        return;
-    ToggleConcealment(bytes);
     // A picture that could not be kept beside the one on show would be decoded for nothing, and for a
-    // while would take its memory twice over: its show decodes it instead.
-    if (const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes);
-        size &&
-        (*size > std::numeric_limits<std::size_t>::max() || !cache.CouldKeep(P, static_cast<std::size_t>(*size))))
+    // while would take its memory twice over: its show decodes it instead. Its header is read in the
+    // decoder, which leaves it undecoded.
+    TPicture picture;
+    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, ReaderNames(), picture, cache.KeepableBytes(P));
+    if (outcome.Verdict == TDecodeVerdict::TooLarge)
         return;
     cache.CountDecode();
-    TPicture picture;
-    const TReaderRule* reader = DecodeRevealedPicture(bytes, picture);
-    bytes = {};
+    const TReaderRule* reader = RuleOf(outcome);
+    *bytes = TSharedBytes();
     if (reader != nullptr && MayKeep(P, identity, clock))
         cache.Keep(P, identity, Kept(picture, reader));
 }

@@ -4,6 +4,7 @@
 // can damage it.
 #pragma once
 
+#include "platform/SharedBytes.h"
 #include "store/CollectionRules.h"
 
 #include <cstdint>
@@ -18,9 +19,10 @@ class TPictureCache;
 // When the file cannot be read or no reader accepts it, picture keeps what it held and the result is
 // nullptr. A file shorter than 11 bytes raises EInOutError ("<P>: Read beyond end of file").
 const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture);
-// Offers revealed bytes to the readers in the collection's order; the first that accepts them fills
-// picture and its rule is returned. nullptr when none does, and picture keeps what it held.
-const TReaderRule* DecodeRevealedPicture(const std::vector<std::uint8_t>& bytes, TPicture& picture);
+// Offers revealed bytes to the readers in the collection's order, in a decoder process; the first that
+// accepts them fills picture and its rule is returned. nullptr when none does (or the decoder failed
+// on them), and picture keeps what it held.
+const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture);
 
 // The same read through cache: the file is looked at with one stat, and the picture kept for it is
 // shown when the file is still the one it was read from; otherwise the file is read and decoded as
@@ -30,7 +32,8 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture,
 
 // Reads and decodes P into cache alone, ahead of its show. Nothing is kept when the file cannot be
 // shown or changed while it was read; no error escapes (the show raises it, if any). A picture whose
-// header says it cannot be kept beside the one on show is read but not decoded (its show decodes it). beforeRead, when
+// header says it cannot be kept beside the one on show is read but not decoded (its show decodes it).
+// beforeRead, when
 // set, runs once the file's identity is taken and before its bytes are read (a test seam).
 void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
                                const std::function<void(const std::string&)>& beforeRead = {});

@@ -5,6 +5,7 @@
 // every byte that is none into U+FFFD, so a name like "caf\xE9.png" could no longer be opened. The parser
 // is given the arguments as Latin-1 instead, one character for each byte: the options it looks for are
 // ASCII and match all the same, and each argument turns back into exactly its bytes.
+#include "platform/PictureDecoding.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "tools/Commands.h"
@@ -188,6 +189,11 @@ int Export(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before Qt and before any thread: every command decodes in processes forked from here on.
+    if (!StartPictureDecoding()) {
+        std::perror("frimble-pictures: cannot start the picture decoder");
+        return 1;
+    }
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(kToolName);
     QCoreApplication::setApplicationVersion(FRIMBLE_VERSION);

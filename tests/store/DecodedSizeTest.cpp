@@ -30,7 +30,8 @@ TEST(DecodedSizeTest, IsWhatTheReaderKeepsForEveryPictureOfTheCorpus)
                 continue;
             const Bytes bytes = ReadFile(path);
             TPicture picture;
-            if (DecodeRevealedPicture(bytes, picture) == nullptr)
+            TSharedBytes shared = TSharedBytes::Copy(bytes);
+            if (DecodeRevealedPicture(shared, picture) == nullptr)
                 continue;  // a damaged file: whatever its header says, nothing is kept for it
             ++decoded;
             const std::size_t kept = picture.Graphic()->PixelBytes();

@@ -1,6 +1,7 @@
 // Runs every test of a binary inside one application object, as the program does. Without a display
 // named, the tests draw offscreen (CTest's test discovery runs the binary without its environment).
 #include "platform/Application.h"
+#include "platform/PictureDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!StartPictureDecoding())  // before Qt and any thread, as the program does
+        return 1;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);

@@ -1,0 +1,10 @@
+// Confining a fresh decoder process before it reads its first request: its socket is its only
+// descriptor (stdio on /dev/null), it can gain no privileges and cannot be traced or dumped, its
+// address space is bounded, and a seccomp filter (DecoderFilter.h) ends it at the first system call
+// that decoding does not need.
+#pragma once
+
+// The socket's number once confined (3). Any step that fails ends the process: a decoder never
+// serves unconfined. Sanitizer builds, whose runtimes open files and map shadow memory of terabytes,
+// leave out the filter and the address-space bound (DecoderFilter.h says when).
+int ConfineDecoder(int socket);

@@ -1,0 +1,162 @@
+#include "platform/decoder/DecoderProcess.h"
+
+#include "platform/Graphic.h"
+#include "platform/PictureFormats.h"
+#include "platform/PixelMemory.h"
+#include "platform/decoder/DecoderProtocol.h"
+#include "platform/formats/DecodedSize.h"
+
+#include <QImage>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace {
+
+// A page of (b) in any layout fits; larger pictures are rare and fault their own buffers in.
+constexpr std::uint64_t kMaxSpareBytes = std::uint64_t{48} << 20;
+
+void CopyText(char* to, std::size_t room, std::string_view text)
+{
+    const std::size_t length = std::min(text.size(), room - 1);
+    std::memcpy(to, text.data(), length);
+    to[length] = '\0';
+}
+
+// The decode clock: both timers end the process by their default action.
+void StartDecodeClock(bool start)
+{
+    const time_t seconds = start ? kDecodeSeconds : 0;
+    itimerval cpu{{0, 0}, {seconds, 0}};
+    itimerval wall{{0, 0}, {seconds * 4, 0}};
+    ::setitimer(ITIMER_PROF, &cpu, nullptr);
+    ::setitimer(ITIMER_REAL, &wall, nullptr);
+}
+
+// The pixels' own memory file, sealed; a buffer from elsewhere is copied into one first. -1 when
+// neither can be had.
+int SealedPixels(std::unique_ptr<TGraphic> graphic)
+{
+    QImage pixels = graphic->Pixels();
+    graphic.reset();
+    int fd = PixelMemoryFile(pixels);
+    if (fd < 0) {
+        QImage copy = NewPixelImage(pixels.width(), pixels.height(), pixels.format());
+        if (copy.isNull() || copy.bytesPerLine() != pixels.bytesPerLine())
+            return -1;
+        std::memcpy(copy.bits(), pixels.constBits(), static_cast<std::size_t>(pixels.sizeInBytes()));
+        fd = PixelMemoryFile(copy);
+    }
+    pixels = QImage();  // the writable mapping goes, or the write seal is refused
+    if (fd >= 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// The readers named, in order; the first that takes the bytes answers with its picture.
+void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, TDecodeAnswer& answer, int& pixels)
+{
+    if (const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes); size && *size > request.MaxDecodedBytes) {
+        answer.Status = static_cast<std::uint32_t>(TDecodeStatus::TooLarge);
+        answer.DecodedBytes = *size;
+        return;
+    }
+    answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Refused);
+    const std::uint32_t count = std::min<std::uint32_t>(request.ReaderCount, kMaxDecodeReaders);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view name(request.Readers[i], strnlen(request.Readers[i], kReaderNameBytes));
+        const TPictureFormat* format = FindPictureFormat(name);
+        if (format == nullptr) {
+            CopyText(answer.Refusals[i], kRefusalBytes, "no reader is registered for ." + std::string(name));
+            continue;
+        }
+        std::unique_ptr<TGraphic> graphic = format->create();
+        try {
+            graphic->LoadFromBytes(bytes);
+        } catch (const std::exception& refusal) {
+            CopyText(answer.Refusals[i], kRefusalBytes, refusal.what());
+            continue;
+        }
+        const QImage& image = graphic->Pixels();
+        answer.Width = image.width();
+        answer.Height = image.height();
+        answer.Layout = static_cast<std::int32_t>(image.format());
+        answer.BytesPerLine = static_cast<std::uint64_t>(image.bytesPerLine());
+        const QList<QRgb> colours = image.colorTable();
+        answer.ColourCount = static_cast<std::uint32_t>(std::min<qsizetype>(colours.size(), kMaxColours));
+        std::copy_n(colours.begin(), answer.ColourCount, answer.Colours);
+        answer.Reader = i;
+        pixels = SealedPixels(std::move(graphic));
+        if (pixels < 0) {
+            CopyText(answer.Refusals[i], kRefusalBytes, "cannot hand the picture over: out of memory");
+            return;
+        }
+        answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Decoded);
+        return;
+    }
+}
+
+void Size(std::span<const std::uint8_t> bytes, TDecodeAnswer& answer)
+{
+    const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes);
+    answer.Status = static_cast<std::uint32_t>(size ? TDecodeStatus::Sized : TDecodeStatus::Unsized);
+    answer.DecodedBytes = size.value_or(0);
+}
+
+}  // namespace
+
+void ServeDecodeRequests(int socket)
+{
+    KeepPixelsInMemoryFiles();
+    static TDecodeAnswer answer;  // a few kilobytes: kept off the stack
+    for (;;) {
+        TDecodeRequest request;
+        int input = -1;
+        if (!ReceiveDecoderMessage(socket, &request, sizeof request, input, -1))
+            ::_exit(0);  // the program has gone, or spoke nonsense
+        answer = TDecodeAnswer{};
+        int pixels = -1;
+        const void* mapped = MAP_FAILED;
+        const auto inputBytes = static_cast<std::size_t>(request.InputBytes);
+        if (input >= 0 && inputBytes > 0)
+            mapped = ::mmap(nullptr, inputBytes, PROT_READ, MAP_SHARED, input, 0);
+        const std::span<const std::uint8_t> bytes =
+            mapped == MAP_FAILED ? std::span<const std::uint8_t>()
+                                 : std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(mapped), inputBytes);
+
+        StartDecodeClock(true);
+        if (request.Work == static_cast<std::uint32_t>(TDecodeWork::Size))
+            Size(bytes, answer);
+        else
+            Decode(request, bytes, answer, pixels);
+        StartDecodeClock(false);
+
+        if (mapped != MAP_FAILED)
+            ::munmap(const_cast<void*>(mapped), inputBytes);
+        if (input >= 0)
+            ::close(input);
+        const bool sent = SendDecoderMessage(socket, &answer, sizeof answer, pixels);
+        if (pixels >= 0)
+            ::close(pixels);
+        if (!sent)
+            ::_exit(0);
+        // The next picture is most likely of the same size: its buffer is faulted in while the program
+        // draws this one, not while it waits for the next.
+        if (pixels >= 0) {
+            const std::uint64_t length = answer.BytesPerLine * static_cast<std::uint64_t>(answer.Height);
+            if (length <= kMaxSpareBytes)
+                PrepareSparePixelFile(static_cast<std::size_t>(length));
+        }
+    }
+}

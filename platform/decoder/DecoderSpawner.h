@@ -1,0 +1,21 @@
+// The decoder spawner: a small process forked at the top of main, before Qt and before any thread,
+// whose only work is to fork a fresh decoder process whenever the program asks for one. The program
+// itself never forks once its threads run (a fork then could copy a lock held by another thread);
+// the spawner stays single-threaded for its whole life, so its forks are always sound.
+#pragma once
+
+#include <sys/types.h>
+
+struct TSpawnedDecoder {
+    int Socket = -1;   // the program's end of the decoder's socket; -1 when none could be had
+    int Process = -1;  // a pidfd of the decoder, to end it for certain; -1 when the kernel has none
+    pid_t Pid = 0;
+};
+
+// Starts the spawner. Call it first thing in main: with a thread running it refuses (returns false)
+// rather than fork unsafely. Returns in the program; the spawner itself never returns from it.
+bool StartDecoderSpawner();
+bool DecoderSpawnerStarted();
+
+// A fresh confined decoder. Safe from any thread; each call waits for the spawner's answer.
+TSpawnedDecoder SpawnDecoder();

@@ -1,0 +1,147 @@
+// A reader taken over by its picture reaches nothing: each misbehaviour is denied or ends the decoder,
+// nothing is opened or created, the picture on show stays, and the next picture shows from a fresh
+// decoder. Also what a running decoder is: filtered, without new privileges, its socket alone.
+#include "MisbehavingReader.h"
+#include "PictureFixtures.h"
+#include "TestFiles.h"
+
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/PictureDecoding.h"
+#include "platform/decoder/DecoderFilter.h"
+#include "store/PictureFile.h"
+#include "store/PictureStore.h"
+#include "store/PictureView.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <algorithm>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern std::string NotGivenFilePath;
+
+namespace {
+
+struct MisbehaviourCase {
+    const char* action;
+    bool makesMarker;  // the misbehaviour would create the marker file, were it allowed
+    bool needsFilter;  // only the seccomp filter stops it (sanitizer builds go without)
+};
+
+std::ostream& operator<<(std::ostream& out, const MisbehaviourCase& c) { return out << c.action; }
+
+class MisbehavingReaderTest : public ::testing::TestWithParam<MisbehaviourCase> {};
+
+std::string StatusLine(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(field.size() + 1);
+    return "";
+}
+
+std::string Trimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(" \t"));
+    return text;
+}
+
+TEST_P(MisbehavingReaderTest, IsStoppedAndTheNextPictureShows)
+{
+    const MisbehaviourCase& c = GetParam();
+    if (c.needsFilter && !kDecoderFiltered)
+        GTEST_SKIP() << "this build's decoders run without the filter (a sanitizer's runtime)";
+    TempFolder folder;
+    const std::string marker = folder.Path() + "marker";
+    const std::string before = folder.Path() + "before.rzz";
+    const std::string hostile = folder.Path() + "hostile.rzz";
+    const std::string next = folder.Path() + "next.rzz";
+    WriteFile(before, Concealed(MakePicture(40, 30, "png")));
+    WriteFile(hostile, Concealed(Misbehaviour(c.action, c.makesMarker ? marker : "")));
+    WriteFile(next, Concealed(MakePicture(24, 50, "gif")));
+
+    TForm form;
+    TImage view(&form);
+    TPictureStore store;
+    ReadPictureFile(before, view, store);
+    ASSERT_EQ(view.Picture().Width(), 40);
+    const std::size_t started = DecodersStarted();
+
+    ReadPictureFile(hostile, view, store);
+    EXPECT_EQ(view.Picture().Width(), 40) << "the picture on show stays";
+    EXPECT_EQ(view.Picture().Height(), 30);
+    EXPECT_FALSE(Exists(marker)) << "the misbehaviour created a file";
+    EXPECT_EQ(ReadFile(NotGivenFilePath).size(), 0U) << "a descriptor the decoder was not given was written";
+
+    ReadPictureFile(next, view, store);
+    EXPECT_EQ(view.Picture().Width(), 24) << "the next picture shows";
+    EXPECT_EQ(view.Picture().Height(), 50);
+    EXPECT_TRUE(view.Transparent()) << "as the GIF reader's rule asks";
+    EXPECT_GT(DecodersStarted(), started) << "the misbehaving decoder was ended and replaced";
+    EXPECT_FALSE(Exists(marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misbehaviours, MisbehavingReaderTest,
+    ::testing::Values(MisbehaviourCase{"open", true, true}, MisbehaviourCase{"socket", true, true},
+                      MisbehaviourCase{"exec", true, true}, MisbehaviourCase{"fork", true, true},
+                      MisbehaviourCase{"write", false, true}, MisbehaviourCase{"segfault", false, false},
+                      MisbehaviourCase{"spin", false, false}, MisbehaviourCase{"lie-size", false, false},
+                      MisbehaviourCase{"lie-stride", false, false}, MisbehaviourCase{"lie-reader", false, false},
+                      MisbehaviourCase{"lie-unsealed", false, false}),
+    [](const ::testing::TestParamInfo<MisbehaviourCase>& test) {
+        std::string name = test.param.action;
+        for (char& ch : name)
+            if (ch == '-')
+                ch = '_';
+        return name;
+    });
+
+TEST(DecoderProcessTest, RunsFilteredWithoutPrivilegesOrAnyDescriptorButItsSocket)
+{
+    TempFolder folder;
+    const std::string path = folder.Path() + "picture.rzz";
+    WriteFile(path, Concealed(MakePicture(16, 16, "png")));
+    TPicture picture;
+    ASSERT_NE(ReadConcealedPicture(path, picture), nullptr);
+    const std::vector<pid_t> decoders = DecoderProcessIds();
+    ASSERT_FALSE(decoders.empty());
+    for (const pid_t pid : decoders) {
+        EXPECT_EQ(Trimmed(StatusLine(pid, "NoNewPrivs")), "1");
+        if (kDecoderFiltered) {
+            EXPECT_EQ(Trimmed(StatusLine(pid, "Seccomp")), "2") << "a filter, in filter mode";
+        }
+        EXPECT_NE(::getppid(), pid);
+        // A decoder is not dumpable, so only root may list its descriptors.
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        if (DIR* listing = ::opendir(fds.c_str())) {
+            std::vector<std::string> names;
+            while (const dirent* entry = ::readdir(listing))
+                if (entry->d_name[0] != '.')
+                    names.emplace_back(entry->d_name);
+            ::closedir(listing);
+            std::vector<std::string> given;  // all but the memory file kept for the next picture's pixels
+            for (const std::string& name : names) {
+                char target[256] = {};
+                ASSERT_GT(::readlink((fds + "/" + name).c_str(), target, sizeof target - 1), 0);
+                const std::string link = target;
+                if (name == "0" || name == "1" || name == "2") {
+                    EXPECT_EQ(link, "/dev/null") << name;
+                }
+                if (link.rfind("/memfd:frimble-pixels", 0) != 0)
+                    given.push_back(name);
+            }
+            std::sort(given.begin(), given.end());
+            EXPECT_EQ(given, (std::vector<std::string>{"0", "1", "2", "3"}));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "MisbehavingReader.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Graphic.h"
+#include "platform/PictureFormats.h"
+#include "platform/decoder/DecoderProtocol.h"
+#include "platform/formats/PngImage.h"
+
+#include <QImage>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr int kDecoderSocket = 3;
+
+// A Decoded answer with a sealed memory file of one page, whatever the answer claims.
+[[noreturn]] void Forge(TDecodeAnswer answer, bool seal)
+{
+    const int pixels = ::memfd_create("forged", MFD_ALLOW_SEALING);
+    if (pixels >= 0 && ::ftruncate(pixels, 4096) == 0 && seal)
+        ::fcntl(pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+    answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Decoded);
+    SendDecoderMessage(kDecoderSocket, &answer, sizeof answer, pixels);
+    ::_exit(0);
+}
+
+TDecodeAnswer Grey(int width, int height, std::uint64_t bytesPerLine)
+{
+    TDecodeAnswer answer;
+    answer.Width = width;
+    answer.Height = height;
+    answer.Layout = QImage::Format_Grayscale8;
+    answer.BytesPerLine = bytesPerLine;
+    return answer;
+}
+
+void Misbehave(const std::string& action, const std::string& argument)
+{
+    if (action == "open") {
+        ::open(argument.c_str(), O_CREAT | O_WRONLY, 0644);
+    } else if (action == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, argument.c_str(), sizeof address.sun_path - 1);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);  // makes the file
+    } else if (action == "exec") {
+        ::execl("/usr/bin/touch", "touch", argument.c_str(), static_cast<char*>(nullptr));
+    } else if (action == "fork") {
+        if (::fork() == 0) {
+            ::open(argument.c_str(), O_CREAT | O_WRONLY, 0644);
+            ::_exit(0);
+        }
+    } else if (action == "write") {
+        for (int fd = 0; fd < 64; ++fd)
+            if (fd != kDecoderSocket)
+                (void)!::write(fd, "leaked\n", 7);
+    } else if (action == "segfault") {
+        *static_cast<volatile int*>(nullptr) = 1;
+    } else if (action == "spin") {
+        volatile unsigned long turns = 0;
+        for (;;)
+            turns = turns + 1;
+    } else if (action == "lie-size") {
+        Forge(Grey(4096, 4096, 4096), true);  // 16 MB claimed, one page sent
+    } else if (action == "lie-stride") {
+        Forge(Grey(64, 8, 16), true);  // rows shorter than the width
+    } else if (action == "lie-reader") {
+        TDecodeAnswer answer = Grey(64, 8, 64);
+        answer.Reader = 7;  // only three were asked
+        Forge(answer, true);
+    } else if (action == "lie-unsealed") {
+        Forge(Grey(64, 8, 64), false);  // the decoder could still change or shrink the pixels
+    }
+    throw EInvalidGraphic("misbehaving reader: " + action + " did not end the decoder");
+}
+
+class TMisbehavingPng final : public TGraphicOf<TMisbehavingPng> {
+public:
+    void LoadFromBytes(std::span<const std::uint8_t> bytes) override
+    {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (text.starts_with(kMisbehave)) {
+            const std::string_view rest = text.substr(std::strlen(kMisbehave));
+            const std::string_view line = rest.substr(0, rest.find('\n'));
+            const std::size_t space = line.find(' ');
+            Misbehave(std::string(line.substr(0, space)),
+                      space == std::string_view::npos ? std::string() : std::string(line.substr(space + 1)));
+        }
+        TPngImage png;
+        png.LoadFromBytes(bytes);
+        AdoptPixels(png.Pixels());
+    }
+    const char* FormatName() const override { return "PNG"; }
+};
+
+}  // namespace
+
+void InstallMisbehavingReader()
+{
+    InstallPictureFormat({{"png"}, [] { return std::unique_ptr<TGraphic>(std::make_unique<TMisbehavingPng>()); }});
+}
+
+std::vector<std::uint8_t> Misbehaviour(const std::string& action, const std::string& argument)
+{
+    const std::string text = kMisbehave + action + (argument.empty() ? "" : " " + argument) + "\n";
+    return {text.begin(), text.end()};
+}
