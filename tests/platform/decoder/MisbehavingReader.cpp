@@ -52,7 +52,8 @@ void Misbehave(const std::string& action, const std::string& argument)
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, argument.c_str(), sizeof address.sun_path - 1);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);  // makes the file
+        // Binding makes the file; whether the filter let it happen is what the test looks at.
+        (void)::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } else if (action == "exec") {
         ::execl("/usr/bin/touch", "touch", argument.c_str(), static_cast<char*>(nullptr));
     } else if (action == "fork") {
