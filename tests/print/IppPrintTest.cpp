@@ -252,10 +252,12 @@ TEST_F(HomePrinterTest, CopiesAskedForOnceArePrintedOnce)
     };
     int shown = 0;
     EXPECT_EQ(sheets([&](QWidget& printDialog) {
+                  // The queue first: picking one sets the copies afresh.
+                  TModalAnswer::ChooseQueue(printDialog, rasterQueue);
                   auto* copies = printDialog.findChild<QSpinBox*>("copies");
                   ASSERT_NE(copies, nullptr);
                   copies->setValue(2);
-                  TModalAnswer::PrintOn(rasterQueue)(printDialog);
+                  TModalAnswer::Accept()(printDialog);
               }),
               2);
     EXPECT_EQ(sheets([&](QWidget& printDialog) {

@@ -42,16 +42,21 @@ TModalAnswer::Action TModalAnswer::Reject()
     return [](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); };
 }
 
+void TModalAnswer::ChooseQueue(QWidget& printDialog, const std::string& queue)
+{
+    auto* queues = printDialog.findChild<QComboBox*>("printers");
+    ASSERT_NE(queues, nullptr);
+    if (queues->currentText().toStdString() != queue) {
+        const int index = queues->findText(QString::fromStdString(queue));
+        ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
+        queues->setCurrentIndex(index);
+    }
+}
+
 TModalAnswer::Action TModalAnswer::PrintOn(const std::string& queue, const char* paper)
 {
     return [queue, paper](QWidget& printDialog) {
-        auto* queues = printDialog.findChild<QComboBox*>("printers");
-        ASSERT_NE(queues, nullptr);
-        if (queues->currentText().toStdString() != queue) {
-            const int index = queues->findText(QString::fromStdString(queue));
-            ASSERT_GE(index, 0) << "the dialog does not offer " << queue;
-            queues->setCurrentIndex(index);
-        }
+        ChooseQueue(printDialog, queue);
         if (paper != nullptr) {
             TModalAnswer properties(
                 [&](QWidget& propertiesDialog) {

@@ -28,6 +28,9 @@ public:
     // The print dialog answered as a user printing on queue would: picks it in the list when the
     // dialog opens on another, picks paper (a part of its name) under Properties when given, and prints.
     static Action PrintOn(const std::string& queue, const char* paper = nullptr);
+    // Picks queue in the print dialog's list when it shows another; Qt sets the dialog's copies and
+    // paper afresh for the queue picked.
+    static void ChooseQueue(QWidget& printDialog, const std::string& queue);
 
 private:
     void Poll();
