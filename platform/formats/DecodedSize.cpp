@@ -1,5 +1,6 @@
 #include "platform/formats/DecodedSize.h"
 
+#include "platform/formats/JpegSegments.h"
 #include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
 
@@ -116,19 +117,8 @@ std::optional<std::uint64_t> JpegBytes(Bytes b)
     std::uint32_t height = 0;
     std::uint32_t components = 0;
     bool progressive = false;
-    for (std::size_t at = 2; at + 4 <= b.size();) {
-        if (b[at] != 0xFF)
-            return std::nullopt;
-        const std::uint8_t marker = b[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-            at += 2;
-            continue;
-        }
-        const std::uint32_t length = BigEndian16(b, at + 2);
+    std::optional<std::uint64_t> bytes;
+    ForEachJpegSegment(b, [&](std::uint8_t marker, std::size_t at, std::uint32_t) {
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && at + 10 <= b.size()) {
             height = BigEndian16(b, at + 5);
@@ -136,20 +126,20 @@ std::optional<std::uint64_t> JpegBytes(Bytes b)
             components = b[at + 9];
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
-        if (marker == 0xDA) {  // the first scan
-            if (components == 0 || at + 5 > b.size())
-                return std::nullopt;
-            const bool oneScan = !progressive && b[at + 4] == components;
-            const TOrientation orientation = JpegOrientation(b);
-            if (components == 1 || (components == 3 && oneScan))
-                return Sized(width, height, QImage::Format_Grayscale8, orientation);
-            if (components == 3 || components == 4)  // CMYK and YCCK are turned into RGB
-                return Sized(width, height, QImage::Format_RGB888, orientation);
-            return std::nullopt;
-        }
-        at += 2 + length;
-    }
-    return std::nullopt;
+        if (marker != 0xDA)
+            return true;
+        // the first scan
+        if (components == 0 || at + 5 > b.size())
+            return false;
+        const bool oneScan = !progressive && b[at + 4] == components;
+        const TOrientation orientation = JpegOrientation(b);
+        if (components == 1 || (components == 3 && oneScan))
+            bytes = Sized(width, height, QImage::Format_Grayscale8, orientation);
+        else if (components == 3 || components == 4)  // CMYK and YCCK are turned into RGB
+            bytes = Sized(width, height, QImage::Format_RGB888, orientation);
+        return false;
+    });
+    return bytes;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // worst, freed before any pixel is allocated.
 #include "platform/formats/Orientation.h"
 
+#include "platform/formats/JpegSegments.h"
+
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
@@ -23,8 +25,6 @@ constexpr std::array<std::uint8_t, 6> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
 
 // What a JPEG APP1 segment can hold; a PNG eXIf chunk is read no further than this.
 constexpr std::size_t kMaxExifBytes = 65533;
-
-std::uint32_t BigEndian16(Bytes b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
 
 std::uint32_t BigEndian32(Bytes b, std::size_t at)
 {
@@ -82,32 +82,23 @@ TOrientation JpegOrientation(Bytes jpeg)
 {
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return TOrientation::AsStored;
-    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
-        if (jpeg[at] != 0xFF)
-            return TOrientation::AsStored;
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-            at += 2;
-            continue;
-        }
+    TOrientation orientation = TOrientation::AsStored;
+    ForEachJpegSegment(jpeg, [&](std::uint8_t marker, std::size_t at, std::uint32_t length) {
         if (marker == 0xDA || marker == 0xD9)  // the first scan, or the end: no EXIF after this
-            return TOrientation::AsStored;
-        const std::uint32_t length = BigEndian16(jpeg, at + 2);
+            return false;
         if (length < 2)
-            return TOrientation::AsStored;
+            return false;
         if (marker == 0xE1) {
             // A segment cut short by the end of the file is read as far as it goes.
             const Bytes payload = jpeg.subspan(at + 4, std::min<std::size_t>(length - 2, jpeg.size() - at - 4));
-            if (StartsWithExifHeader(payload))
-                return FromExifBlock(payload);
+            if (StartsWithExifHeader(payload)) {
+                orientation = FromExifBlock(payload);
+                return false;
+            }
         }
-        at += 2 + length;
-    }
-    return TOrientation::AsStored;
+        return true;
+    });
+    return orientation;
 }
 
 Bytes PngExifChunk(Bytes png)
