@@ -33,20 +33,6 @@ kill_decoders() {
 }
 
 read -r pw ph px py <<<"$((PANEL_W - 4)) $((PANEL_H - 4)) $((WIN_X + PANEL_L + 2)) $((WIN_Y + PANEL_T + 2))"
-# Waits until the panel differs from screenshot BEFORE and has settled (AFTER); 1 when it never does.
-wait_for_change() {
-  local before=$1 after=$2 previous="$E2E_SCRATCH/previous.rgb" deadline=$((SECONDS + 20))
-  while :; do
-    grab "$after"
-    if [ "$(region_difference "$before" "$after" "$pw" "$ph" "$px" "$py")" != 0 ]; then
-      cp "$after" "$previous"
-      grab "$after"
-      [ "$(region_difference "$previous" "$after" "$pw" "$ph" "$px" "$py")" = 0 ] && return 0
-    fi
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.1
-  done
-}
 
 grab "$E2E_SCRATCH/shown.rgb"
 killed_total=0
@@ -57,7 +43,7 @@ for round in 1 2 3; do
   killed=$(kill_decoders)
   killed_total=$((killed_total + killed))
   click_control "$NEXT_L" "$NEXT_T" "$NEXT_W" "$NEXT_H"
-  if wait_for_change "$E2E_SCRATCH/shown.rgb" "$E2E_SCRATCH/next.rgb"; then
+  if wait_for_region_change "$E2E_SCRATCH/shown.rgb" "$E2E_SCRATCH/next.rgb" "$pw" "$ph" "$px" "$py"; then
     pass "round $round: $killed decoder(s) killed, then Next showed another picture"
   else
     save_png "$E2E_SCRATCH/next.rgb" "$E2E_ARTEFACTS/round-$round-unchanged.png"

@@ -233,6 +233,23 @@ region_difference() {
     -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "$(im_source "$second" "$@")" null: 2>&1 || true
 }
 
+# Waits up to 20 s until region W H X Y of the screen differs from raw screenshot BEFORE and has
+# settled (two screenshots in a row agree); the last screenshot goes to AFTER. 1 when it never does.
+wait_for_region_change() {
+  local before=$1 after=$2 previous="$E2E_SCRATCH/previous.rgb" deadline=$((SECONDS + 20))
+  shift 2
+  while :; do
+    grab "$after"
+    if [ "$(region_difference "$before" "$after" "$@")" != 0 ]; then
+      cp "$after" "$previous"
+      grab "$after"
+      [ "$(region_difference "$previous" "$after" "$@")" = 0 ] && return 0
+    fi
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.1
+  done
+}
+
 # Whether box "w h x y" equals box WANT within TOL pixels in each of the four numbers.
 box_matches() {
   local -a g e

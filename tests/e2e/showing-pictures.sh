@@ -60,22 +60,11 @@ panel_dark_box() {
 # Clicks a button and waits until the panel shows something else than in screenshot BEFORE and has
 # settled; the new screenshot goes to AFTER.
 click_and_wait_for_change() {
-  local before=$1 after=$2 w h x y previous="$E2E_SCRATCH/previous.rgb" deadline
+  local before=$1 after=$2 w h x y
   shift 2
   read -r w h x y <<<"$(panel_inside)"
   click_control "$@"
-  deadline=$((SECONDS + 20))
-  while :; do
-    grab "$after"
-    if [ "$(region_difference "$before" "$after" "$w" "$h" "$x" "$y")" != 0 ]; then
-      # Changed: take one more and keep it once two in a row agree.
-      cp "$after" "$previous"
-      grab "$after"
-      [ "$(region_difference "$previous" "$after" "$w" "$h" "$x" "$y")" = 0 ] && return 0
-    fi
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.1
-  done
+  wait_for_region_change "$before" "$after" "$w" "$h" "$x" "$y"
 }
 
 # --- the splash picture, then every picture with Next ----------------------------------------------
