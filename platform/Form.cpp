@@ -178,15 +178,15 @@ void TForm::SetMinimumSize(int width, int height) { Widget()->setMinimumSize(wid
 void TForm::SetOuterSize(int width, int height)
 {
     outerSize_ = QSize(width, height);
-    const QMargins frame = ExpectedFrame();
-    SetClientSize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+    const QSize client = outerSize_.shrunkBy(ExpectedFrame());
+    SetClientSize(client.width(), client.height());
 }
 
 void TForm::SetMinimumOuterSize(int width, int height)
 {
     minimumOuterSize_ = QSize(width, height);
-    const QMargins frame = ExpectedFrame();
-    SetMinimumSize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
+    const QSize client = minimumOuterSize_.shrunkBy(ExpectedFrame());
+    SetMinimumSize(client.width(), client.height());
 }
 
 QMargins TForm::ExpectedFrame()
@@ -209,14 +209,12 @@ void TForm::FrameKnown()
     const QMargins frame = window->frameMargins();
     if (frame == ExpectedFrame())
         return;
-    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QSize designClient = outerSize_ - QSize(ExpectedFrame().left() + ExpectedFrame().right(),
-                                                  ExpectedFrame().top() + ExpectedFrame().bottom());
+    const QSize designClient = outerSize_.shrunkBy(ExpectedFrame());
     expectedFrame_ = frame;
     if (!minimumOuterSize_.isEmpty())
-        Widget()->setMinimumSize(minimumOuterSize_ - frameSize);
+        Widget()->setMinimumSize(minimumOuterSize_.shrunkBy(frame));
     if (!outerSize_.isEmpty() && Widget()->size() == designClient)
-        Widget()->resize(outerSize_ - frameSize);
+        Widget()->resize(outerSize_.shrunkBy(frame));
 }
 
 void TForm::SetCenteredOnScreen(bool centred) { centred_ = centred; }
