@@ -35,7 +35,7 @@ stop_shell() {
   stop_pid "$SHELL_PID" gnome-shell
   SHELL_PID=""
 }
-trap 'stop_shell; desktop_session_stop; e2e_cleanup' EXIT
+trap 'status=$?; set +e; stop_shell; desktop_session_stop; (exit $status); e2e_cleanup' EXIT
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir/Data"

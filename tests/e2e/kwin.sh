@@ -19,7 +19,7 @@ e2e_begin kwin
 SCREEN_W=1920 SCREEN_H=1080
 # shellcheck source=kwin-session.sh
 source "$(dirname "$0")/kwin-session.sh"
-trap 'kwin_stop; desktop_session_stop; e2e_cleanup' EXIT
+trap 'status=$?; set +e; kwin_stop; desktop_session_stop; (exit $status); e2e_cleanup' EXIT
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir"

@@ -26,7 +26,7 @@ stop_weston() {
   stop_pid "$WESTON_PID" weston
   WESTON_PID=""
 }
-trap 'stop_weston; e2e_cleanup' EXIT
+trap 'status=$?; set +e; stop_weston; (exit $status); e2e_cleanup' EXIT
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir"
