@@ -43,22 +43,6 @@ accessibility_cleanup() {
 }
 trap accessibility_cleanup EXIT
 
-# Waits up to SECS until a command succeeds.
-wait_until() {
-  local secs=$1 deadline
-  shift
-  deadline=$((SECONDS + secs))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS <= deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-bus_has_owner() {
-  dbus-send --bus="$1" --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q true
-}
-
 # Private places: the runtime folder holds the accessibility bus's socket, GSettings keeps nothing,
 # and no desktop bus or service of the caller is reached.
 export XDG_RUNTIME_DIR="$E2E_SCRATCH/runtime"

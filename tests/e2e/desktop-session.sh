@@ -26,6 +26,7 @@ desktop_enter_namespaces() {
 }
 
 DESKTOP_BUS_PIDS=()
+DESKTOP_A11Y_PIDS=()  # the accessibility bus's launcher and registry
 
 # Covers /tmp and /run/systemd with empty folders of this namespace: Xwayland finds its display
 # numbers free, and the compositor finds no logind to ask for a session. A checkout, build folder or
@@ -82,11 +83,53 @@ desktop_session_start() {
     ((SECONDS <= deadline)) || fatal "the private buses did not come up"
     sleep 0.05
   done
+
+  # The accessibility bus and its registry, switched on, as the desktops' own sessions start them:
+  # the program then runs with Qt's AT-SPI bridge and its accessible controls in use.
+  /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$E2E_ARTEFACTS/bus-launcher.log" 2>&1 &
+  DESKTOP_A11Y_PIDS+=($!)
+  wait_until 20 bus_has_owner "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus || fatal "at-spi-bus-launcher did not come up"
+  local a11y_address
+  a11y_address=$(dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply=literal --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress | xargs)
+  /usr/libexec/at-spi2-registryd >"$E2E_ARTEFACTS/registryd.log" 2>&1 &
+  DESKTOP_A11Y_PIDS+=($!)
+  wait_until 20 bus_has_owner "$a11y_address" org.a11y.atspi.Registry || fatal "at-spi2-registryd did not come up"
+}
+
+# The names of the push buttons the program shows over AT-SPI, sorted and joined by "|"; waits up to
+# 20 s for the four of them.
+desktop_push_buttons() {
+  /usr/bin/python3 - <<'PY'
+import sys, time
+import pyatspi
+
+def buttons():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "frimble-colouring-pictures":
+            found = pyatspi.findAllDescendants(app, lambda o: o.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+            return sorted(button.name for button in found)
+    return []
+
+deadline = time.monotonic() + 20
+names = []
+while time.monotonic() < deadline:
+    try:
+        names = buttons()
+    except Exception:  # an object that went away while it was read: ask again
+        names = []
+    if len(names) == 4:
+        break
+    time.sleep(0.2)
+print("|".join(names))
+PY
 }
 
 # Stops the buses (the services they started end with the namespace).
 desktop_session_stop() {
   local pid
+  for pid in "${DESKTOP_A11Y_PIDS[@]}"; do stop_pid "$pid" accessibility; done
+  DESKTOP_A11Y_PIDS=()
   for pid in "${DESKTOP_BUS_PIDS[@]}"; do stop_pid "$pid" dbus-daemon; done
   DESKTOP_BUS_PIDS=()
 }
@@ -251,6 +294,13 @@ desktop_check_program() {
     fail "$what: the window's class (app_id or WM_CLASS) is \"$WIN_CLASS\", expected \"frimble-colouring-pictures\""
   [ "$WIN_APP" = frimble-colouring-pictures.desktop ] && pass "$what: the shell matched it to the menu entry $WIN_APP" ||
     fail "$what: the shell matched it to \"$WIN_APP\", not to the menu entry frimble-colouring-pictures.desktop"
+
+  # With the desktop's accessibility bus on, the controls are there for a screen reader too.
+  local buttons
+  buttons=$(desktop_push_buttons)
+  [ "$buttons" = "<< Back|Exit|Next >>|Print this one!" ] &&
+    pass "$what: over AT-SPI its push buttons are $buttons" ||
+    fail "$what: over AT-SPI its push buttons are \"$buttons\", expected the four captions"
 
   # Next shows one of the other pages (the collection's order after the splash is the folder's).
   local wants=() page next_w next_h got=""

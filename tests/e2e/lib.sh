@@ -250,6 +250,23 @@ wait_for_region_change() {
   done
 }
 
+# Waits up to SECS until a command succeeds.
+wait_until() {
+  local secs=$1 deadline
+  shift
+  deadline=$((SECONDS + secs))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# Whether NAME has an owner on the bus at ADDRESS.
+bus_has_owner() {
+  dbus-send --bus="$1" --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q true
+}
+
 # Whether box "w h x y" equals box WANT within TOL pixels in each of the four numbers.
 box_matches() {
   local -a g e
