@@ -383,7 +383,7 @@ void ExchangeFolders(const std::string& a, const std::string& b)
 // The data folder is exchanged with a twin between the file's stat and its read, and exchanged back as
 // soon as the twin's file has been read (closed): the path names the first file before and after the
 // read, but the bytes read are the twin's. The twin's picture must never be kept for the first file.
-TEST(FolderExchange, ABytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
+TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
 {
     static const Bytes ours = Concealed(MakePicture(30, 20, "png"));
     static const Bytes twins = Concealed(MakePicture(1600, 1200, "png"));  // slow to decode
