@@ -78,19 +78,21 @@ if [ "$(program_windows "$CAPTION" | wc -l)" -ne 1 ]; then
   fatal "an error box or another window showed (see more-windows.png)"
 fi
 
-# The panel settled, then one pass of Next: every file shows its last version, each once.
+# The panel settled, then one pass of Next round the whole collection: every file shows its last
+# version, each once. The picture on show before the pass tells nothing: it may have been read before
+# the last change of its file.
 grey_at_centre() { pixel_at "$centre_x" "$centre_y" | cut -d' ' -f1; }
 shot="$E2E_SCRATCH/pass-0.rgb"
 wait_until 20 bash -c "sleep 0.5; /usr/bin/import -window root -depth 8 rgb:$shot.a; sleep 0.5;
   /usr/bin/import -window root -depth 8 rgb:$shot; cmp -s $shot.a $shot" || fatal "the screen never settled"
 SHOT=$shot
-seen=("$(grey_at_centre)")
-for ((step = 1; step <= pictures; step++)); do
+seen=()
+for ((step = 1; step <= pictures + 1; step++)); do
   click_control "$NEXT_L" "$NEXT_T" "$NEXT_W" "$NEXT_H"
   if ! wait_for_region_change "$E2E_SCRATCH/pass-$((step - 1)).rgb" "$E2E_SCRATCH/pass-$step.rgb" \
       1 1 "$centre_x" "$centre_y"; then
     save_png "$E2E_SCRATCH/pass-$step.rgb" "$E2E_ARTEFACTS/pass-$step.png"
-    fail "Next $step of the pass: the middle of the panel did not change from grey ${seen[-1]}"
+    fail "Next $step of the pass: the middle of the panel did not change"
     break
   fi
   seen+=("$(grey_at_centre)")
