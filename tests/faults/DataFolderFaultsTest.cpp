@@ -267,7 +267,7 @@ TEST_F(DataFolderFaults, FullFileSystemDuringIntake)
         if (::close(::open(filler.c_str(), O_CREAT | O_WRONLY, 0644)) != 0)
             break;
         std::ofstream out(filler, std::ios::binary);
-        out << std::string(64 * 1024, 'x');
+        out << std::string(std::size_t{64} * 1024, 'x');
         if (!out.flush())
             break;
     }
