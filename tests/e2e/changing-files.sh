@@ -48,7 +48,10 @@ change() {
   local file="$app_dir/Data/grey-$1.rzz" version=$2 way=$3 size stamp
   case $way in
     0) cp "$version" "$app_dir/Data/.incoming" && mv -f "$app_dir/Data/.incoming" "$file" ;;
-    1) stamp=$(stat -c %Y "$file") && cat "$version" >"$file" && touch -d "@$stamp" "$file" ;;
+    # Written over in place, never shorter than a picture meanwhile, then cut to the version's length
+    # and given the old modification time back.
+    1) stamp=$(stat -c %Y "$file") && dd if="$version" of="$file" conv=notrunc status=none &&
+      truncate -s "$(stat -c %s "$version")" "$file" && touch -d "@$stamp" "$file" ;;
     # Cut to half a picture's length: no reader takes it, and it is never too short to try.
     2) size=$(stat -c %s "$version") && truncate -s $((size / 2)) "$file" ;;
   esac
