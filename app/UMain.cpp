@@ -2,8 +2,7 @@
 
 #include "app/Fitting.h"
 #include "platform/Application.h"
-#include "platform/Printer.h"
-#include "print/PrintPicture.h"
+#include "print/PrintOnDemand.h"
 #include "store/PictureView.h"
 
 #include <string>
@@ -141,7 +140,7 @@ void TForm1::FormResize(TObject*)
     pnImgParent.SetTop(15);
 }
 
-void TForm1::btnPrintClick(TObject*) { PrintPicture(Image2.Picture(), Printer(), PrinterSetupDialog1); }
+void TForm1::btnPrintClick(TObject*) { PrintPictureOnDemand(Image2.Picture(), PrinterSetupDialog1); }
 
 void TForm1::btnExitClick(TObject*) { Close(); }
 
