@@ -7,9 +7,11 @@
 
 #include <string>
 
+std::string ModuleFolder() { return ExtractFilePath(ExecutablePath()) + "modules/"; }
+
 void* ModuleFunction(const std::string& moduleFile, const char* entry)
 {
-    const std::string path = ExtractFilePath(ExecutablePath()) + moduleFile;
+    const std::string path = ModuleFolder() + moduleFile;
     // Every symbol bound at once: a module built against another program fails here, with its reason,
     // rather than in the middle of what it was asked to do. A module loaded once is not loaded again.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

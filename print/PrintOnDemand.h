@@ -1,4 +1,5 @@
-// Printing from the program through its printing module, frimble-printing.so beside the executable:
+// Printing from the program through its printing module, modules/frimble-printing.so beside the
+// executable:
 // Qt's print support, CUPS and what they bring (TLS, Kerberos, Avahi ...) are loaded the first time
 // Print is clicked instead of at every start. The module holds print/ and the platform's printer; the
 // printer and what the user chose in its setup dialog live there for the rest of the run.
