@@ -3,8 +3,7 @@
 #include "app/Fitting.h"
 #include "platform/Application.h"
 #include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "print/PrintPicture.h"
+#include "print/PrintOnDemand.h"
 #include "store/PictureView.h"
 
 #include <exception>
@@ -155,7 +154,7 @@ void TForm1::btnPrintClick(TObject*)
     TPicture shown;
     if (const TGraphic* graphic = Image2.Picture().Graphic())
         shown.Assign(*graphic);
-    PrintPicture(shown, Printer(), PrinterSetupDialog1);
+    PrintPictureOnDemand(shown, PrinterSetupDialog1);
 }
 
 void TForm1::btnExitClick(TObject*) { Close(); }

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LeaveOutAHopelessSessionBusLaunch();
+    LeaveOutTheDefaultInputMethod();
 
     // The first picture is read and decoded on the store's worker while Qt and the window start; the
     // window's first show then finds it kept, or waits for the decode to end.

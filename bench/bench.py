@@ -28,6 +28,10 @@ EXTENSIONS = {"png-grey": ".png", "png-palette": ".png", "gif": ".gif", "jpeg": 
 CHANNELS = {"png-grey": 1, "png-palette": 1, "gif": 1, "jpeg": 3, "jpeg-grey": 1}
 PAGES = ["Butterfly", "Castle"]  # two portrait pages: Next alternates between them
 VIEWERS = ["frimble", "feh", "nsxiv"]
+# At start also the plainest Qt Widgets window showing the picture (bench/plain_qt_viewer.cpp): what
+# Qt's own start costs. It takes turns with feh on feh's display.
+START_VIEWERS = VIEWERS + ["plain-qt"]
+DISPLAY_OF = {"frimble": 0, "feh": 1, "nsxiv": 2, "plain-qt": 1}
 CAPTION = "Frimble Colouring Pictures"
 CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
 
@@ -35,8 +39,8 @@ CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
 # in ms: the resize target is half of these.
 RESIZE_TODAY = {"png-grey": (66.2, 97.0), "png-palette": (54.0, 84.0), "gif": (129, 173), "jpeg": (68.7, 107),
                 "jpeg-grey": (47.4, 79.6)}
-START_LIMIT = {"a": 1.2, "b": 0.9}     # start -> visible, times feh's
-MEMORY_LIMIT = {"b": 1.1, "c": 0.7}    # peak resident size at start, times nsxiv's
+START_LIMIT = {"a": {"feh": 1.3, "nsxiv": 1.0}, "b": {"feh": 0.7}}  # start -> visible, times the viewer's
+MEMORY_LIMIT = {"a": 2.0, "b": 1.1, "c": 0.7}    # peak resident size at start, times nsxiv's
 
 
 def log(message):
@@ -311,6 +315,8 @@ class Bench:
             return [str(app_dir / "frimble")]
         if name == "feh":
             return ["feh", "-g", f"{w}x{h}+0+0", "--scale-down"] + [str(p) for p in plain]
+        if name == "plain-qt":
+            return [str(self.bin / "plain_qt_viewer"), "-g", f"{w}x{h}", str(plain[0])]
         return ["nsxiv", "-b", "-g", f"{w}x{h}+0+0", "-s", "d"] + [str(p) for p in plain]
 
     def start_viewer(self, i, name, pset, app_dir, plain=None):
@@ -403,12 +409,13 @@ class Bench:
             log(f"start: {pset.label}")
             app = pset.app_dir(self.bin / "frimble", self.scratch)
             expected = {}
-            for i, name in enumerate(VIEWERS):
-                expected[name] = self.final_content(i, name, pset, app)
-            samples = {n: [] for n in VIEWERS}
-            memory = {n: [] for n in VIEWERS}
+            for name in START_VIEWERS:
+                expected[name] = self.final_content(DISPLAY_OF[name], name, pset, app)
+            samples = {n: [] for n in START_VIEWERS}
+            memory = {n: [] for n in START_VIEWERS}
             for r in range(self.runs + 1):
-                for i, name in enumerate(VIEWERS):
+                for name in START_VIEWERS:
+                    i = DISPLAY_OF[name]
                     region, h = expected[name]
                     cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
                            str(self.timeout_s(pset)), "--hold", "300", "--log", str(self.logdir / f"{name}.log"),
@@ -795,7 +802,8 @@ class Bench:
         add("   Start: the two-picture collection, the splash screen shown first.")
         add(f"{'picture':18} {'next frimble':>16} {'next feh':>16} {'next nsxiv':>16} {'fr/faster':>14}  "
             f"{'after 1st frimble':>18} {'after 1st feh':>16} {'after 1st nsxiv':>16} {'fr/faster':>14}  "
-            f"{'start frimble':>18} {'start feh':>16} {'start nsxiv':>16} {'fr/feh':>14}")
+            f"{'start frimble':>18} {'start feh':>16} {'start nsxiv':>16} {'fr/feh':>14} {'fr/nsxiv':>14}  "
+            f"{'start plain Qt':>16} {'fr/plain Qt':>14}")
         for p in self.sets:
             r = self.results.get(p.label, {})
             st = r.get("start")
@@ -811,7 +819,11 @@ class Bench:
                     cells += [f"{'-':>16}"] * 3 + [f"{'-':>14}"]
             if st:
                 cells += [f" {summary(st['frimble']):>18}", f"{summary(st['feh']):>16}", f"{summary(st['nsxiv']):>16}",
-                          f"{summary(paired_ratios(st['frimble'], st['feh']), digits=2):>14}"]
+                          f"{summary(paired_ratios(st['frimble'], st['feh']), digits=2):>14}",
+                          f"{summary(paired_ratios(st['frimble'], st['nsxiv']), digits=2):>14}"]
+                if st.get("plain-qt"):
+                    cells += [f" {summary(st['plain-qt']):>16}",
+                              f"{summary(paired_ratios(st['frimble'], st['plain-qt']), digits=2):>14}"]
             add(" ".join(cells))
         add("")
 
@@ -826,7 +838,7 @@ class Bench:
         add("4. Resident memory, MB. At start: the peak (VmHWM) once the start picture is visible, median of the runs.")
         add(f"   After stepping: VmRSS / VmHWM once every picture of the Next collection has been shown once (one run).")
         add(f"{'picture':18} {'frimble':>10} {'feh':>10} {'nsxiv':>10} {'pixels':>10} {'fr/nsxiv':>10}  "
-            f"{'stepped frimble':>16} {'stepped feh':>14} {'stepped nsxiv':>14} {'rss fr/nsxiv':>12}")
+            f"{'stepped frimble':>16} {'stepped feh':>14} {'stepped nsxiv':>14} {'rss fr/nsxiv':>12} {'plain Qt':>10}")
         def pair(m):
             return f"{m[0]:.1f}/{m[1]:.1f}" if m else "-"
         for p in self.sets:
@@ -845,6 +857,8 @@ class Bench:
             fr_s, ns_s = stepped.get("frimble"), stepped.get("nsxiv")
             ratio = f"{fr_s[0] / ns_s[0]:.2f}" if fr_s and ns_s else "-"
             cells.append(f" {pair(fr_s):>16} {pair(stepped.get('feh')):>14} {pair(ns_s):>14} {ratio:>12}")
+            if r and r.get("plain-qt"):
+                cells.append(f"{median(r['plain-qt']):10.1f}")
             add(" ".join(cells))
         add("")
 
@@ -913,9 +927,10 @@ class Bench:
                                f"{ratio:.2f} {verdict(ratio <= 0.5)}")
             st = r.get("start")
             if st and p.size in START_LIMIT:
-                limit = START_LIMIT[p.size]
-                ratio = median(paired_ratios(st["frimble"], st["feh"]))
-                out.append(f"{p.label}: start -> visible <= {limit} x feh: {ratio:.2f} {verdict(ratio <= limit)}")
+                for other, limit in START_LIMIT[p.size].items():
+                    ratio = median(paired_ratios(st["frimble"], st[other]))
+                    out.append(f"{p.label}: start -> visible <= {limit} x {other}: {ratio:.2f} "
+                               f"{verdict(ratio <= limit)}")
             mem = r.get("memory")
             if mem and p.size in MEMORY_LIMIT:
                 limit = MEMORY_LIMIT[p.size]

@@ -58,6 +58,19 @@ void LeaveOutAHopelessSessionBusLaunch()
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // NOLINT(concurrency-mt-unsafe): no thread runs yet
 }
 
+void LeaveOutTheDefaultInputMethod()
+{
+    const std::string method = InputMethodToAskFor(std::getenv("QT_IM_MODULE"));  // NOLINT(concurrency-mt-unsafe)
+    setenv("QT_IM_MODULE", method.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no thread runs yet
+}
+
+std::string InputMethodToAskFor(const char* named)
+{
+    // "none" names no plugin, and Qt's platform plugins take it for "no input method" rather than
+    // falling back to their default.
+    return named != nullptr && *named != '\0' ? named : "none";
+}
+
 bool SessionBusWithinReach(const TSessionBusPlaces& places)
 {
     if (!places.Address.empty())

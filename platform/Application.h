@@ -57,6 +57,14 @@ private:
 // The application object of this process; it must have been created.
 TApplication& Application();
 
+// The program takes no text of its own, so Qt's default input method (the compose-key plugin, loaded
+// and set up before the first window) is left out: Qt is asked for none. An input method the user's
+// session names (QT_IM_MODULE, as sessions set it for ibus or fcitx) is kept, for the print dialog's
+// file name. Call before the application object is made, while no thread runs.
+void LeaveOutTheDefaultInputMethod();
+// What QT_IM_MODULE becomes for a session that sets it to named (nullptr where it is unset).
+std::string InputMethodToAskFor(const char* named);
+
 // Where libdbus looks for the session bus of this process when it has none named: the address in
 // DBUS_SESSION_BUS_ADDRESS, the socket "bus" in XDG_RUNTIME_DIR, and else a dbus-launch program to
 // autolaunch one, first in its own folder and then in each folder of PATH.

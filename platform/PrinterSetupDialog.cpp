@@ -40,8 +40,6 @@ void TakeWhatThePropertiesShow(const QPrintDialog& dialog, QPrinter& printer)
 
 }  // namespace
 
-TPrinterSetupDialog::TPrinterSetupDialog(TControl* owner) : owner_(owner) {}
-
 bool TPrinterSetupDialog::Execute() { return Execute(Printer()); }
 
 bool TPrinterSetupDialog::Execute(TPrinter& printer)

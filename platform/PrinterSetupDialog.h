@@ -10,8 +10,9 @@ class TPrinter;
 
 class TPrinterSetupDialog {
 public:
-    // owner: the control whose window the dialog sits over; nullptr for the active window.
-    explicit TPrinterSetupDialog(TControl* owner = nullptr);
+    // owner: the control whose window the dialog sits over; nullptr for the active window. Made here,
+    // so that a window can hold its dialog while printing's code is loaded only when first used.
+    explicit TPrinterSetupDialog(TControl* owner = nullptr) : owner_(owner) {}
 
     // True when the user accepted the dialog, false when it was cancelled.
     bool Execute();

@@ -144,6 +144,8 @@ desktop_start_program() {
     cd "$(dirname "$app")" || exit 1
     if [ "$mode" = native ]; then
       export WAYLAND_DISPLAY=$DESKTOP_WAYLAND DISPLAY=$DESKTOP_X11 XDG_SESSION_TYPE=wayland
+      # The client's side of the protocol, on its standard error: what size its first frame went out at.
+      export WAYLAND_DEBUG=client
     else
       export DISPLAY=$DESKTOP_X11
     fi
@@ -227,6 +229,24 @@ desktop_wait_for_maximized() {
     fail "$what: not maximized over the work area $WIN_WORKAREA: frame $WIN_FRAME, maximized: $WIN_MAXIMIZED"
 }
 
+# What the program wrote to its standard error file ERR, less the Wayland protocol log
+# ("[  1234.567] ...") of a native run.
+program_said() { grep -Ev '^\[ *[0-9]+\.[0-9]+\] ' "$1" || true; }
+
+# On a native run, whether the first frame went out at the size the window has now, maximized: the
+# size of the compositor's latest configure that gave one. A frame at the design size first, then
+# the maximized one, fails. Reads the protocol log in ERR; prints the two sizes.
+first_frame_at_configured_size() {
+  local err=$1 configured first
+  configured=$(grep -oE 'xdg_toplevel@[0-9]+\.configure\([1-9][0-9]*, [1-9][0-9]*' "$err" | tail -n1 |
+    grep -oE '[0-9]+, [0-9]+$' | tr -d ' ' | tr , x)
+  # The window's buffers; the cursor's are a few dozen pixels wide.
+  first=$(grep -oE 'create_buffer\(new id wl_buffer@[0-9]+, [0-9]+, [0-9]{3,}, [0-9]{3,},' "$err" | head -n1 |
+    awk -F', ' '{sub(/,$/, "", $4); print $3 "x" $4}')
+  echo "maximized ${configured:-unknown}, first frame ${first:-none}"
+  [ -n "$configured" ] && [ "$configured" = "$first" ]
+}
+
 # Checks that a click at screen pixel X Y (Exit's middle) ends the program with status 0 and that it
 # wrote nothing to its standard error.
 desktop_click_exit() {
@@ -241,8 +261,9 @@ desktop_click_exit() {
     stop_pid "$APP_PID" program
     forget_pid "$APP_PID"
   fi
-  [ -s "$E2E_ARTEFACTS/program-$what.err" ] &&
-    fail "$what: the program wrote to its standard error: $(head -n3 "$E2E_ARTEFACTS/program-$what.err" | xargs)" ||
+  local said
+  said=$(program_said "$E2E_ARTEFACTS/program-$what.err")
+  [ -n "$said" ] && fail "$what: the program wrote to its standard error: $(head -n3 <<<"$said" | xargs)" ||
     pass "$what: nothing on the program's standard error"
 }
 
@@ -257,6 +278,12 @@ desktop_check_program() {
   desktop_start_program "$mode" "$log" "$app"
   desktop_wait_for_window "$what" || return 1
   desktop_wait_for_maximized "$what" || return 1
+  if [ "$mode" = native ]; then
+    local sizes
+    sizes=$(first_frame_at_configured_size "$E2E_ARTEFACTS/$log.err") &&
+      pass "$what: the first frame went out at the maximized size ($sizes)" ||
+      fail "$what: the first frame did not go out at the maximized size ($sizes)"
+  fi
 
   # The resize placement for the client size it got, and the splash fitted in the white panel.
   png="$E2E_ARTEFACTS/$what-splash.png"

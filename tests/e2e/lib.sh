@@ -321,6 +321,14 @@ draw_page() {
     -draw "rectangle 0,0 $((w - 1)),$((h - 1))" -draw "$figure" -type Grayscale "$out"
 }
 
+# Copies the built program FRIMBLE into folder DIR as DIR/frimble, with the modules folder beside it
+# (the printing module, loaded when Print is first clicked).
+copy_program() {
+  local frimble=$1 dir=$2
+  cp "$frimble" "$dir/frimble"
+  cp -R "$(dirname "$frimble")/modules" "$dir/"
+}
+
 # Makes a small concealed collection in folder DIR: a PNG splash page, a GIF page and a JPEG page,
 # of sizes that need shrinking to fit (the splash) and that do not (the others).
 make_fixture_data() {

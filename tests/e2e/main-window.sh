@@ -31,6 +31,11 @@ if [ "$(wc -l <<<"$wid")" -ne 1 ]; then
 fi
 pass "window $wid is named \"$CAPTION\""
 
+# It takes no text: Qt's default input method plugin is not loaded (a session's own would be).
+input_methods=$( (grep -o '[^/]*platforminputcontext[^/]*\.so' "/proc/$APP_PID/maps" || true) | sort -u | xargs)
+[ -z "$input_methods" ] && pass "no input method plugin is loaded" ||
+  fail "input method plugins loaded: $input_methods"
+
 net_name=$(xprop -id "$wid" _NET_WM_NAME)
 [ "$net_name" = "_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\"" ] && pass "its title reads \"$CAPTION\"" ||
   fail "its title is: $net_name"

@@ -257,6 +257,10 @@ for command in "${commands[@]}"; do
     pass "/usr/bin/$command is a relative link to it" ||
     fail "/usr/bin/$command is not a relative link to $PRIVATE/$command: $(ls -l "/usr/bin/$command" 2>&1)"
 done
+module="$PRIVATE/modules/frimble-printing.so"
+[ -f "$module" ] && [ ! -L "$module" ] && [ "$(stat -c %a "$module")" = 644 ] &&
+  pass "$module, the printing module, is installed in the program's folder" ||
+  fail "$module is missing, a link, or not mode 644: $(ls -l "$module" 2>&1)"
 [ -L "$PRIVATE/Data" ] && [ "$(readlink -f "$PRIVATE/Data")" = "$COLLECTION" ] &&
   pass "$PRIVATE/Data is a link to $COLLECTION" || fail "$PRIVATE/Data: $(ls -ld "$PRIVATE/Data" 2>&1)"
 data_digest=$(folder_digest "$REPO_DIR/data/Data")

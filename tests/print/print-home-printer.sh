@@ -30,7 +30,7 @@ mkdir -p "$HOME"
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir"
-cp "$1" "$app_dir/frimble"
+copy_program "$1" "$app_dir"
 make_fixture_data "$app_dir/Data"
 read -r splash_w splash_h <<<"$(concealed_picture_size "$app_dir/Data/Splashscreen.rzz")"
 

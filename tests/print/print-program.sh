@@ -3,7 +3,8 @@
 # of the sample collection, a click on "Print this one!" opens the print dialog; Return prints, and
 # the job arrives as a one-page PDF in the orientation of the picture with the picture enlarged,
 # centred and wholly on the page; Escape sends no job; a queue removed while the dialog is open
-# brings up the error box and the program goes on. Stopping cupsd by its pid leaves nothing running.
+# brings up the error box and the program goes on; so does a copy of the program without its printing
+# module, whose error box names it. Stopping cupsd by its pid leaves nothing running.
 #
 # usage: print-program.sh PATH-TO-frimble PATH-TO-SAMPLE-Data
 set -euo pipefail
@@ -34,7 +35,7 @@ names="$cups_dir/notes/job-names"
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir"
-cp "$1" "$app_dir/frimble"
+copy_program "$1" "$app_dir"
 cp -R "$sample" "$app_dir/Data"
 read -r splash_w splash_h <<<"$(concealed_picture_size "$app_dir/Data/Splashscreen.rzz")"
 
@@ -203,6 +204,39 @@ fi
 [ "$(job_count)" = 1 ] && pass "no job went anywhere" || fail "the queue saw $(job_count) jobs"
 kill -0 "$APP_PID" 2>/dev/null && pass "the program goes on after the error" || fatal "the program ended after the error"
 
+click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
+
+# --- a copy without its printing module: the error box names it, and the program goes on --------------
+
+bare_dir="$E2E_SCRATCH/bare"
+mkdir -p "$bare_dir"
+cp "$app_dir/frimble" "$bare_dir/frimble"
+cp -R "$app_dir/Data" "$bare_dir/Data"
+start_program bare.log "$bare_dir/frimble"
+WID=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "no window \"$CAPTION\" showed for the copy without its module"
+wait_for_maximized "$WID" 20 || fatal "the window is not maximized: frame $FRAME, state: $WM_STATE"
+main_window_layout
+wait_for_colour "$E2E_SCRATCH/bare.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 60 ||
+  fatal "the Print button never painted in the copy without its module"
+click_control "$PRINT_L" "$PRINT_T" "$PRINT_W" "$PRINT_H"
+deadline=$((SECONDS + 20))
+box_wid=""
+while [ -z "$box_wid" ] && ((SECONDS <= deadline)); do
+  box_wid=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
+  sleep 0.05
+done
+if [ -n "$box_wid" ]; then
+  grab "$E2E_SCRATCH/no-module.rgb"
+  save_png "$E2E_SCRATCH/no-module.rgb" "$E2E_ARTEFACTS/no-module.png"
+  pass "without the printing module Print brought up an error box (screenshot no-module.png)"
+  [ -z "$(program_windows '^Print')" ] && pass "and no print dialog" || fail "a print dialog opened without the module"
+  press_in "$box_wid" Return
+  wait_until_closed "$box_wid" 20 || fail "the error box stays open after Return"
+else
+  fail "without the printing module Print brought up no error box"
+fi
+kill -0 "$APP_PID" 2>/dev/null && pass "the program goes on without its printing module" ||
+  fatal "the program ended after Print without its printing module"
 click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
 
 # --- cupsd stopped by its pid: nothing is left running -------------------------------------------------
