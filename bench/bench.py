@@ -655,6 +655,30 @@ class Bench:
             for line, pset in zip(out.splitlines(), sets):
                 self.results.setdefault(pset.label, {})[key] = json.loads(line)
 
+    def print_table(self):
+        """Part 5's rows: per queue, each picture's medians with min-max."""
+        lines = []
+        for key, queue in (("print", "PDF queue"), ("print-raster", "driverless IPP raster queue")):
+            lines.append(f"5. Print, from the dialog's acceptance to the job handed to CUPS (private cupsd, {queue})")
+            lines.append(f"{'picture':18} {'begin+layout':>16} {'end (send)':>18} {'total':>18}")
+            for p in self.sets:
+                r = self.results.get(p.label, {}).get(key)
+                if r:
+                    lines.append(f"{p.label:18} {summary(r['begin'], digits=2):>16} {summary(r['end']):>18} "
+                                 f"{summary(r['total']):>18}")
+            lines.append("")
+        return lines
+
+    def print_targets(self, p, r, verdict):
+        """At (b), every format on both queues handed to CUPS within half a second."""
+        lines = []
+        for key, queue in (("print", "PDF queue"), ("print-raster", "IPP raster queue")):
+            pr = r.get(key)
+            if pr and p.size == "b":
+                t = median(pr["total"]) / 1000
+                lines.append(f"{p.label}: print handed to CUPS ({queue}) <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
+        return lines
+
     # --- 6. start-up steps, in-process ---
 
     def steps(self):
@@ -862,15 +886,8 @@ class Bench:
             add(" ".join(cells))
         add("")
 
-        for key, queue in (("print", "PDF queue"), ("print-raster", "driverless IPP raster queue")):
-            add(f"5. Print, from the dialog's acceptance to the job handed to CUPS (private cupsd, {queue})")
-            add(f"{'picture':18} {'begin+layout':>16} {'end (send)':>18} {'total':>18}")
-            for p in self.sets:
-                r = self.results.get(p.label, {}).get(key)
-                if r:
-                    add(f"{p.label:18} {summary(r['begin'], digits=2):>16} {summary(r['end']):>18} "
-                        f"{summary(r['total']):>18}")
-            add("")
+        for line in self.print_table():
+            add(line)
 
         if self.step_runs:
             add(self.steps_table())
@@ -941,11 +958,7 @@ class Bench:
                 ratio = stepped["frimble"][0] / stepped["nsxiv"][0]
                 out.append(f"{p.label}: RSS after stepping through every picture <= nsxiv: {ratio:.2f} "
                            f"{verdict(ratio <= 1.0)}")
-            for key, queue in (("print", "PDF queue"), ("print-raster", "IPP raster queue")):
-                pr = r.get(key)
-                if pr and p.size == "b":
-                    t = median(pr["total"]) / 1000
-                    out.append(f"{p.label}: print handed to CUPS ({queue}) <= 0.5 s: {t:.2f} s {verdict(t <= 0.5)}")
+            out.extend(self.print_targets(p, r, verdict))
         for size in ("b", "c"):
             u = self.results.get(f"({size}) jpeg upright")
             if not u:

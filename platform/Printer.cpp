@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -56,9 +57,11 @@ QSize SheetPixels(const QPrinter& printer) { return printer.pageLayout().fullRec
 // Finer detail than this does not show on paper: a picture is enlarged or shrunk to this density in
 // the target before Qt embeds it, never beyond the printer's own.
 constexpr int kMostPrintedDpi = 600;
-// Qt's PDF engine holds about seven bytes a pixel of an image while it embeds it: a picture is handed
-// over in bands of rows of about this many pixels, each a separate image placed edge to edge.
-constexpr std::int64_t kBandPixels = 4 << 20;
+// Qt's PDF engine takes several bytes a pixel of an image in fresh memory while it embeds it, and
+// fresh memory costs most of the time here: a picture is handed over in bands of rows of about this
+// many pixels, each a separate image placed edge to edge, whose memory is reused from band to band and
+// stays in the processor's cache.
+constexpr std::int64_t kBandPixels = 256 << 10;
 
 // The pixel size at which a picture drawn into target is handed to Qt. At less than half the printed
 // density its pixels would print as visible squares, so it is enlarged smoothly to the full density;
@@ -100,17 +103,24 @@ void DrawInBands(QPainter& painter, const QImage& pixels, QSize printed, const Q
     const auto deviceRow = [&](int row) {
         return target.top() + static_cast<int>(std::int64_t{target.height()} * row / rows);
     };
+    // Every band is written into the same memory; Qt keeps nothing of an image once it is drawn.
+    std::vector<QRgb> bandPixels(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(bandRows));
     for (int row = 0; row < rows; row += bandRows) {
         const int end = std::min(rows, row + bandRows);
-        const QRect band(target.left(), deviceRow(row), target.width(), deviceRow(end) - deviceRow(row));
-        if (band.isEmpty())
+        const QRect bandRect(target.left(), deviceRow(row), target.width(), deviceRow(end) - deviceRow(row));
+        if (bandRect.isEmpty())
             continue;
-        if (enlarge)
-            painter.drawImage(band, EnlargeBand(pixels, size, row, end - row));
-        else if (bandRows == rows)
-            painter.drawImage(band, pixels);
-        else
-            painter.drawImage(band, pixels.copy(0, row, pixels.width(), end - row));
+        QImage band(reinterpret_cast<uchar*>(bandPixels.data()), size.width(), end - row,
+                    static_cast<qsizetype>(sizeof(QRgb)) * size.width(), QImage::Format_RGB32);
+        if (enlarge) {
+            const QImage enlarged = EnlargeBand(pixels, size, row, end - row);
+            if (enlarged.isNull())
+                continue;  // no memory for the band: it stays blank, as Qt leaves an image it cannot draw
+            CopyRowsForPrint(enlarged, 0, band);
+        } else {
+            CopyRowsForPrint(pixels, row, band);
+        }
+        painter.drawImage(bandRect, band);
     }
 }
 
@@ -264,11 +274,11 @@ void TPrinter::SendPage()
         newestJob = NewestJobId(name);
     }
 
-    // A grey picture goes into the PDF in grey: a third of the bytes of colour for Qt to compress,
-    // which is most of the time of a page enlarged to the printer's resolution.
+    // A picture whose pixels are all grey goes into the PDF in grey, whatever its layout: exactly the
+    // same page in a third of the bytes of colour for Qt to compress.
     const QPrinter::ColorMode colourMode = printer_->colorMode();
     const bool grey = std::all_of(canvas_.drawings_.begin(), canvas_.drawings_.end(),
-                                  [](const TPrinterCanvas::TDrawing& d) { return d.graphic->Pixels().isGrayscale(); });
+                                  [](const TPrinterCanvas::TDrawing& d) { return AllPixelsGrey(d.graphic->Pixels()); });
     if (grey)
         printer_->setColorMode(QPrinter::GrayScale);
     struct TRestoreColourMode {

@@ -1,5 +1,6 @@
 #include "PdfPage.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,6 +96,35 @@ TRect OnRaster(const TRect& deviceRect, int offsetLeft, int offsetTop, int devic
     const auto scale = [&](int v) { return static_cast<int>(std::lround(static_cast<double>(v) * dpi / deviceDpi)); };
     return {scale(offsetLeft + deviceRect.Left), scale(offsetTop + deviceRect.Top),
             scale(offsetLeft + deviceRect.Right), scale(offsetTop + deviceRect.Bottom)};
+}
+
+std::vector<TPdfImage> ReadPdfImages(const std::string& pdf)
+{
+    const QString file = QString::fromStdString(pdf);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList lines = QString::fromUtf8(Run("pdfimages", {"-f", "1", "-l", "1", "-list", file})).split('\n');
+    std::vector<TPdfImage> images;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
+        if (fields.size() < 9)
+            continue;
+        if (fields[2] != "image")
+            throw std::runtime_error("pdfimages lists a " + fields[2].toStdString() + " in " + pdf);
+        images.push_back({fields[5].toStdString(), fields[8].toStdString(), {}});
+    }
+    QTemporaryDir dir;
+    Run("pdfimages", {"-f", "1", "-l", "1", "-png", file, dir.filePath("image")});
+    const QStringList written = QDir(dir.path()).entryList({"image-*.png"}, QDir::Files, QDir::Name);
+    if (static_cast<std::size_t>(written.size()) != images.size())
+        throw std::runtime_error("pdfimages listed " + std::to_string(images.size()) + " images and wrote " +
+                                 std::to_string(written.size()) + " for " + pdf);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const QImage read(dir.filePath(written[static_cast<qsizetype>(i)]));
+        if (read.isNull())
+            throw std::runtime_error("cannot read the image pdfimages wrote for " + pdf);
+        images[i].Pixels = read.convertToFormat(QImage::Format_RGB32);
+    }
+    return images;
 }
 
 TRect Grown(const TRect& r, int by) { return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }

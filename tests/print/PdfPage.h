@@ -1,8 +1,11 @@
 // Looking at a printed PDF as a user would: its page count and the first page rasterised in grey by
-// poppler's pdftoppm, with the box of its dark pixels and the darkest pixel outside a rectangle.
+// poppler's pdftoppm, with the box of its dark pixels and the darkest pixel outside a rectangle; and
+// the pictures embedded in it, as poppler's pdfimages reads them.
 #pragma once
 
 #include "platform/Printer.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <optional>
@@ -39,3 +42,12 @@ int DarkestOutside(const TRaster& raster, const TRect& rect);
 TRect OnRaster(const TRect& deviceRect, int offsetLeft, int offsetTop, int deviceDpi, int dpi);
 
 TRect Grown(const TRect& r, int by);
+
+struct TPdfImage {
+    std::string Colour;    // the colour space as pdfimages names it: "gray", "rgb", "index" ...
+    std::string Encoding;  // "image" for pixels coded without loss (Flate), "jpeg" for DCT ...
+    QImage Pixels;         // as stored, decoded by poppler, in RGB32
+};
+
+// Every image on the first page, in the order the page draws them.
+std::vector<TPdfImage> ReadPdfImages(const std::string& pdf);
