@@ -22,8 +22,8 @@
 
 namespace {
 
-// A page of (b) in any layout fits; larger pictures are rare and fault their own buffers in.
-constexpr std::uint64_t kMaxSpareBytes = std::uint64_t{48} << 20;
+// What the decoder keeps, the program copies: the same bound on both sides.
+static_assert(kMaxKeptPixelBytes == kMaxCopiedPixelBytes);
 
 void CopyText(char* to, std::size_t room, std::string_view text)
 {
@@ -42,26 +42,33 @@ void StartDecodeClock(bool start)
     ::setitimer(ITIMER_REAL, &wall, nullptr);
 }
 
-// The pixels' own memory file, sealed; a buffer from elsewhere is copied into one first. -1 when
-// neither can be had.
-int SealedPixels(std::unique_ptr<TGraphic> graphic)
+// The pixels' memory file and how it goes over: a kept buffer as it is (the program copies it out), any
+// other sealed. A buffer from elsewhere is copied into one first. Fd -1 when neither can be had.
+struct THandedPixels {
+    int Fd = -1;
+    TPixelHandover Handover = TPixelHandover::Sealed;
+};
+
+THandedPixels HandedPixels(std::unique_ptr<TGraphic> graphic)
 {
     QImage pixels = graphic->Pixels();
     graphic.reset();
-    int fd = PixelMemoryFile(pixels);
-    if (fd < 0) {
+    TPixelFile file = PixelMemoryFile(pixels);
+    if (file.Fd < 0) {
         QImage copy = NewPixelImage(pixels.width(), pixels.height(), pixels.format());
         if (copy.isNull() || copy.bytesPerLine() != pixels.bytesPerLine())
-            return -1;
+            return {};
         std::memcpy(copy.bits(), pixels.constBits(), static_cast<std::size_t>(pixels.sizeInBytes()));
-        fd = PixelMemoryFile(copy);
+        file = PixelMemoryFile(copy);
     }
+    if (file.Kept)
+        return {file.Fd, TPixelHandover::Copied};
     pixels = QImage();  // the writable mapping goes, or the write seal is refused
-    if (fd >= 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        ::close(fd);
-        fd = -1;
+    if (file.Fd >= 0 && ::fcntl(file.Fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(file.Fd);
+        file.Fd = -1;
     }
-    return fd;
+    return {file.Fd, TPixelHandover::Sealed};
 }
 
 // The readers named, in order; the first that takes the bytes answers with its picture.
@@ -97,7 +104,9 @@ void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, 
         answer.ColourCount = static_cast<std::uint32_t>(std::min<qsizetype>(colours.size(), kMaxColours));
         std::copy_n(colours.begin(), answer.ColourCount, answer.Colours);
         answer.Reader = i;
-        pixels = SealedPixels(std::move(graphic));
+        const THandedPixels handed = HandedPixels(std::move(graphic));
+        pixels = handed.Fd;
+        answer.Handover = static_cast<std::uint32_t>(handed.Handover);
         if (pixels < 0) {
             CopyText(answer.Refusals[i], kRefusalBytes, "cannot hand the picture over: out of memory");
             return;
@@ -151,12 +160,7 @@ void ServeDecodeRequests(int socket)
             ::close(pixels);
         if (!sent)
             ::_exit(0);
-        // The next picture is most likely of the same size: its buffer is faulted in while the program
-        // draws this one, not while it waits for the next.
-        if (pixels >= 0) {
-            const std::uint64_t length = answer.BytesPerLine * static_cast<std::uint64_t>(answer.Height);
-            if (length <= kMaxSpareBytes)
-                PrepareSparePixelFile(static_cast<std::size_t>(length));
-        }
+        if (answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded))
+            LetGoOfUnusedPixelFiles();
     }
 }
