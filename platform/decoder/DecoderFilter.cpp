@@ -45,6 +45,7 @@ bool LoadDecoderFilter(int socket)
     for (const int call : {
              SCMP_SYS(poll),
              SCMP_SYS(ppoll),  // waiting for the socket
+             SCMP_SYS(pread64),  // the request's bytes, from the memory file that came with it
              SCMP_SYS(munmap),
              SCMP_SYS(mremap),
              SCMP_SYS(brk),

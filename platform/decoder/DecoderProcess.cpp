@@ -1,5 +1,6 @@
 #include "platform/decoder/DecoderProcess.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Graphic.h"
 #include "platform/PictureFormats.h"
 #include "platform/PixelMemory.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,25 @@ void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, 
     }
 }
 
+// The request's bytes, read into memory the decoder keeps from one request to the next: read, not
+// mapped, since every page of a fresh mapping costs a first touch and these pages are touched already.
+// Empty when there are none or they cannot be read (the readers then refuse them).
+std::span<const std::uint8_t> ReadInput(int input, std::uint64_t size)
+{
+    static std::vector<std::uint8_t> kept;
+    if (input < 0 || size == 0 || size > kMaxWholeFileBytes)
+        return {};
+    kept.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < kept.size()) {
+        const ssize_t got = ::pread(input, kept.data() + done, kept.size() - done, static_cast<off_t>(done));
+        if (got <= 0)
+            return {};
+        done += static_cast<std::size_t>(got);
+    }
+    return kept;
+}
+
 void Size(std::span<const std::uint8_t> bytes, TDecodeAnswer& answer)
 {
     const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes);
@@ -136,13 +156,9 @@ void ServeDecodeRequests(int socket)
             ::_exit(0);  // the program has gone, or spoke nonsense
         answer = TDecodeAnswer{};
         int pixels = -1;
-        const void* mapped = MAP_FAILED;
-        const auto inputBytes = static_cast<std::size_t>(request.InputBytes);
-        if (input >= 0 && inputBytes > 0)
-            mapped = ::mmap(nullptr, inputBytes, PROT_READ, MAP_SHARED, input, 0);
-        const std::span<const std::uint8_t> bytes =
-            mapped == MAP_FAILED ? std::span<const std::uint8_t>()
-                                 : std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(mapped), inputBytes);
+        const std::span<const std::uint8_t> bytes = ReadInput(input, request.InputBytes);
+        if (input >= 0)
+            ::close(input);
 
         StartDecodeClock(true);
         if (request.Work == static_cast<std::uint32_t>(TDecodeWork::Size))
@@ -151,10 +167,6 @@ void ServeDecodeRequests(int socket)
             Decode(request, bytes, answer, pixels);
         StartDecodeClock(false);
 
-        if (mapped != MAP_FAILED)
-            ::munmap(const_cast<void*>(mapped), inputBytes);
-        if (input >= 0)
-            ::close(input);
         const bool sent = SendDecoderMessage(socket, &answer, sizeof answer, pixels);
         if (pixels >= 0)
             ::close(pixels);

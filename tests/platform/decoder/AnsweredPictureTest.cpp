@@ -58,8 +58,9 @@ public:
                 row[x] = static_cast<int>(x) < width ? Level(static_cast<int>(x), y, seed) : 0xEE;
             EXPECT_EQ(::pwrite(fd_, row.data(), row.size(), offset), static_cast<ssize_t>(row.size()));
         }
-        if (seals != 0)
+        if (seals != 0) {
             EXPECT_EQ(::fcntl(fd_, F_ADD_SEALS, seals), 0);
+        }
     }
     ~TPixelFile() { ::close(fd_); }
     TPixelFile(const TPixelFile&) = delete;
