@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,11 +36,33 @@ struct TMapping {
     std::size_t length;
 };
 
+// The last large buffer let go of, kept for the next picture of about its size: pictures of one size
+// come one after another, and pages touched before cost nothing to touch again, while a fresh buffer
+// costs a fault for every huge page and its clearing. Only up to kMaxKeptPixelBytes: never a second
+// buffer the size of a very large picture.
+std::mutex spareMutex;
+TMapping spare{nullptr, 0};
+
 void Unmap(void* info)
 {
     auto* mapping = static_cast<TMapping*>(info);
-    munmap(mapping->start, mapping->length);
+    TMapping dropped = *mapping;
     delete mapping;
+    if (dropped.length <= kMaxKeptPixelBytes) {
+        const std::lock_guard lock(spareMutex);
+        std::swap(dropped, spare);
+    }
+    if (dropped.start != nullptr)
+        munmap(dropped.start, dropped.length);
+}
+
+// The spare when it holds length bytes and not much more; nullptr otherwise.
+TMapping* TakeSpare(std::size_t length)
+{
+    const std::lock_guard lock(spareMutex);
+    if (spare.start == nullptr || spare.length < length || spare.length - length > length / 4)
+        return nullptr;
+    return new TMapping{std::exchange(spare, TMapping{nullptr, 0})};
 }
 
 // length bytes (a multiple of the page size) starting on a huge page boundary, so that every whole
@@ -237,12 +261,15 @@ QImage NewPixelImage(int width, int height, QImage::Format format)
 
     const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
-    void* buffer = MapAligned(length);
-    if (buffer == nullptr)
-        return QImage();
-    auto* mapping = new TMapping{buffer, length};
-    QImage image(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine), format, &Unmap,
-                 mapping);
+    TMapping* mapping = TakeSpare(length);
+    if (mapping == nullptr) {
+        void* buffer = MapAligned(length);
+        if (buffer == nullptr)
+            return QImage();
+        mapping = new TMapping{buffer, length};
+    }
+    QImage image(static_cast<uchar*>(mapping->start), width, height, static_cast<qsizetype>(bytesPerLine), format,
+                 &Unmap, mapping);
     if (image.isNull())
         Unmap(mapping);  // Qt refused the layout and took nothing over
     return image;

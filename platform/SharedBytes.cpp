@@ -34,9 +34,7 @@ TSharedBytes::TSharedBytes(std::size_t size)
 TSharedBytes::~TSharedBytes() { Release(); }
 
 TSharedBytes::TSharedBytes(TSharedBytes&& other) noexcept
-    : bytes_(std::move(other.bytes_)),
-      fd_(std::exchange(other.fd_, -1)),
-      sealed_(std::exchange(other.sealed_, false))
+    : bytes_(std::move(other.bytes_)), fd_(std::exchange(other.fd_, -1)), sealed_(std::exchange(other.sealed_, false))
 {
     other.bytes_.clear();
 }
