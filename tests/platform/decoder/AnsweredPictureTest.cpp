@@ -116,8 +116,8 @@ TEST_P(TakeAnsweredPictureTest, TakesTheRowsAnsweredOrRefusesTheFile)
     EXPECT_EQ(PatternFault(picture.Pixels, 3), "");
 }
 
-constexpr off_t kWhole64 = 64 * 40;
-constexpr off_t kWhole80 = 80 * 40;
+constexpr off_t kWhole64 = off_t{64} * 40;
+constexpr off_t kWhole80 = off_t{80} * 40;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TakeAnsweredPictureTest,
@@ -137,14 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TakeAnsweredPictureTest, ACopiedPictureStaysAsItWasWhenTheDecoderWritesItsBufferAgain)
 {
     constexpr int kWidth = 64, kHeight = 32;
-    const TPixelFile file(kWidth, kHeight, kWidth, kWidth * kHeight, kSizeSeals, 1);
+    constexpr std::size_t kBytes = std::size_t{kWidth} * kHeight;
+    const TPixelFile file(kWidth, kHeight, kWidth, off_t{kBytes}, kSizeSeals, 1);
     TAnsweredPicture picture;
     ASSERT_TRUE(TakeAnsweredPicture(GreyAnswer(kWidth, kHeight, kWidth, TPixelHandover::Copied), file.Fd(), picture));
     // The next picture goes into the same buffer, as a decoder's kept buffer is written again.
-    void* buffer = ::mmap(nullptr, kWidth * kHeight, PROT_READ | PROT_WRITE, MAP_SHARED, file.Fd(), 0);
+    void* buffer = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.Fd(), 0);
     ASSERT_NE(buffer, MAP_FAILED);
-    std::fill_n(static_cast<std::uint8_t*>(buffer), kWidth * kHeight, std::uint8_t{0x55});
-    ::munmap(buffer, kWidth * kHeight);
+    std::fill_n(static_cast<std::uint8_t*>(buffer), kBytes, std::uint8_t{0x55});
+    ::munmap(buffer, kBytes);
     EXPECT_EQ(PatternFault(picture.Pixels, 1), "");
 }
 
