@@ -2,11 +2,14 @@
 
 #include "app/Fitting.h"
 #include "platform/Application.h"
+#include "platform/Picture.h"
 #include "platform/Printer.h"
 #include "print/PrintPicture.h"
 #include "store/PictureView.h"
 
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +53,10 @@ TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
       PrinterSetupDialog1(this),
       dataFolder_(std::move(dataFolder)),
       ownStore_(store == nullptr ? std::make_unique<TPictureStore>() : nullptr),
-      store_(store == nullptr ? ownStore_.get() : store)
+      store_(store == nullptr ? ownStore_.get() : store),
+      showWorker_(std::make_unique<TShowWorker>(store_->Cache(), [this](TShowWorker::TResult result) {
+          showAnswers_.Post([this, result = std::move(result)] { ShowReadResult(result); });
+      }))
 {
     SetOuterSize(640, 571);
     SetMinimumOuterSize(640, 480);
@@ -90,6 +96,7 @@ TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     DoCreate();
+    showsOffThread_ = true;
 }
 
 void TForm1::FormCreate(TObject*)
@@ -141,7 +148,15 @@ void TForm1::FormResize(TObject*)
     pnImgParent.SetTop(15);
 }
 
-void TForm1::btnPrintClick(TObject*) { PrintPicture(Image2.Picture(), Printer(), PrinterSetupDialog1); }
+void TForm1::btnPrintClick(TObject*)
+{
+    // The picture on show as the button is pressed: a show that lands while the dialog is open
+    // changes the view, not what this print holds (the pixels are shared, not copied).
+    TPicture shown;
+    if (const TGraphic* graphic = Image2.Picture().Graphic())
+        shown.Assign(*graphic);
+    PrintPicture(shown, Printer(), PrinterSetupDialog1);
+}
 
 void TForm1::btnExitClick(TObject*) { Close(); }
 
@@ -161,7 +176,13 @@ void TForm1::btnNextClick(TObject*)
         ShowPicture(0);
 }
 
-void TForm1::pnImgParentResize(TObject*) { ShowPicture(FCurrent); }
+void TForm1::pnImgParentResize(TObject*)
+{
+    // What is on show fits the new size at once, also while the picture asked for is still read.
+    if (PictureCount() > 0)
+        FitCurrentPicture();
+    ShowPicture(FCurrent);
+}
 
 void TForm1::ShowPicture(std::int32_t Index)
 {
@@ -189,15 +210,55 @@ void TForm1::ReadNeighboursAhead()
 
 void TForm1::LoadCurrentPicture()
 {
-    // Whatever the read does, raising included, the neighbours are read ahead once it is over.
-    try {
-        ReadPictureFile(FPictures->Get(FCurrent), Image2, *store_);
-    } catch (...) {
+    const std::string& P = FPictures->Get(FCurrent);
+    if (!showsOffThread_) {
+        // Whatever the read does, raising included, the neighbours are read ahead once it is over.
+        try {
+            ReadPictureFile(P, Image2, *store_);
+        } catch (...) {
+            ReadNeighboursAhead();
+            throw;
+        }
         ReadNeighboursAhead();
-        throw;
+        FitCurrentPicture();
+        return;
     }
-    ReadNeighboursAhead();
+    if (ShowKeptPictureFile(P, Image2, *store_)) {
+        // Kept and unchanged: on show within the click, as ever; a read asked for before is not wanted.
+        awaitedShow_.reset();
+        showWorker_->Drop();
+        ReadNeighboursAhead();
+        FitCurrentPicture();
+        return;
+    }
+    awaitedShow_ = ++lastShowTicket_;
+    showWorker_->Request(P, *awaitedShow_);
+}
 
+void TForm1::ShowReadResult(const TShowWorker::TResult& result)
+{
+    if (awaitedShow_ != result.Ticket)
+        return;  // clicked past, or shown kept since: nobody waits for it, its errors included
+    awaitedShow_.reset();
+    if (result.Error) {
+        ReadNeighboursAhead();
+        std::rethrow_exception(result.Error);
+    }
+    ShowReadPicture(result.P, result.Picture, Image2);
+    ReadNeighboursAhead();
+    FitCurrentPicture();
+}
+
+void TForm1::WaitUntilShown()
+{
+    while (awaitedShow_) {
+        showWorker_->WaitUntilIdle();
+        Application().ProcessMessages();
+    }
+}
+
+void TForm1::FitCurrentPicture()
+{
     const int PW = pnImgParent.Width();
     const int PH = pnImgParent.Height();
     const TFittedSize fitted = FitIntoPanel(Image2.Picture().Width(), Image2.Picture().Height(), PW, PH);

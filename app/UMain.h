@@ -3,15 +3,19 @@
 // and shows one picture of the collection at a time, stepping with Back and Next. Pictures come through
 // a picture store (the program's own, made in main, or one of the window's own): each show finds the
 // picture decoded when its file is unchanged, and the neighbours of the picture on show are read ahead.
+// Once the window is created, a picture that has to be read and decoded is read off the window's
+// thread: the window goes on answering, and a show that later clicks overtake is dropped unseen.
 #pragma once
 
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Panel.h"
 #include "platform/PrinterSetupDialog.h"
+#include "platform/QueuedCalls.h"
 #include "platform/TransparentButton.h"
 #include "store/ImageList.h"
 #include "store/PictureStore.h"
+#include "store/ShowWorker.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +53,13 @@ public:
     const TImageList& Pictures() const { return *FPictures; }
     std::int32_t Current() const { return FCurrent; }
     TPictureStore& Store() { return *store_; }
+    // Whether a picture asked for is still being read: until it shows, the view holds the one before.
+    bool ShowPending() const { return awaitedShow_.has_value(); }
+    // Returns once the picture asked for last is on show (or its read has failed and raised), handling
+    // the window's events meanwhile (tests and benchmarks).
+    void WaitUntilShown();
+    // Where the pictures that must be read are read (a test seam slows it).
+    TShowWorker& ShowWorker() { return *showWorker_; }
 
 private:
     TForm1(std::optional<std::string> dataFolder, TPictureStore* store);
@@ -56,10 +67,17 @@ private:
     void ReadNeighboursAhead();
     void ShowPicture(std::int32_t Index);
     void LoadCurrentPicture();
+    void FitCurrentPicture();
+    void ShowReadResult(const TShowWorker::TResult& result);
 
     std::optional<std::string> dataFolder_;    // empty: the folder beside the executable
     std::unique_ptr<TPictureStore> ownStore_;  // when no store was given
     TPictureStore* store_;                     // never null
     std::unique_ptr<TImageList> FPictures;     // the collection, built by FormCreate
     std::int32_t FCurrent = 0;                 // index of the picture on show
+    bool showsOffThread_ = false;              // from the end of creation on: its first frame holds a picture
+    std::uint64_t lastShowTicket_ = 0;
+    std::optional<std::uint64_t> awaitedShow_;  // the read whose picture is to show, while it runs
+    TQueuedCalls showAnswers_;                  // the worker's results, handed to the window's thread
+    std::unique_ptr<TShowWorker> showWorker_;   // last: it stops before anything it hands results to
 };

@@ -508,6 +508,101 @@ class Bench:
             res = self.results.setdefault(pset.label, {})
             res["next"], res["next-later"], res["stepped"] = samples, later, stepped
 
+    # --- burst: 100 Next clicks 25 ms apart, time from the last click to the last picture ---
+
+    BURST_CLICKS = 100
+    BURST_EVERY_MS = 25
+    BURST_LAST_PAGE = "Flower"  # the burst's last picture, like no other in the collection
+
+    def burst_collection(self, pset, draw):
+        """Plain and concealed files for the burst: the two pages by turns, and at the index the
+        clicks lead to a third page, so that the last picture is told from every one before it."""
+        d = Path(tempfile.mkdtemp(prefix="burst-", dir=self.scratch))
+        w, h = SIZES[pset.size]
+        subprocess.run([str(draw), "--out", str(d), "--size", f"{w}x{h}", "--only", self.BURST_LAST_PAGE,
+                        "--format", pset.fmt, "--plain"], check=True)
+        last = d / (self.BURST_LAST_PAGE + EXTENSIONS[pset.fmt])
+        count = self.BURST_CLICKS + 2
+        sources = [pset.plain[i % 2] for i in range(count)]
+        sources[self.BURST_CLICKS] = last
+        plain = d / "plain"
+        plain.mkdir()
+        files = []
+        for i, src in enumerate(sources):
+            f = plain / f"{i:03d}{EXTENSIONS[pset.fmt]}"
+            shutil.copyfile(src, f)
+            files.append(f)
+        app = d / "app"
+        (app / "Data").mkdir(parents=True)
+        shutil.copy2(self.bin / "frimble", app / "frimble")
+        data = app / "Data"
+        (data / "Splashscreen.rzz").touch()
+        for i in range(1, count):
+            (data / f"Page{i:03d}.rzz").touch()
+        order = ["Splashscreen.rzz"] + [n for n in os.listdir(data) if n != "Splashscreen.rzz"]
+        for name, src in zip(order, sources):
+            (data / name).write_bytes(conceal(src.read_bytes()))
+        return d, app, files
+
+    def burst(self):
+        draw = self.bin / "draw_pictures"
+        for pset in self.sets:
+            log(f"burst: {pset.label}")
+            d, app, plain = self.burst_collection(pset, draw)
+            samples = {name: [] for name in VIEWERS}
+            try:
+                # The first run of each viewer learns the last picture's content; the rest are timed.
+                final = {}
+                for run_index in range(self.runs + 1):
+                    for i, name in enumerate(VIEWERS):
+                        v = self.start_viewer(i, name, pset, app, plain)
+                        try:
+                            wid, g = v.window(self.timeout_s(pset))
+                            self.settle(self.displays[i], self.region_of(name, g), pset, v)
+                            wid, g = v.window()
+                            if name == "frimble":
+                                region, (bx, by) = frimble_layout(g)
+                                action = f"click:{bx},{by}"
+                            else:
+                                region, action = g, "key:space" if name == "feh" else "key:n"
+                            cmd = [self.xwatch, "burst", "--region", region_text(region), "--samples",
+                                   str(self.BURST_CLICKS), "--every", str(self.BURST_EVERY_MS), "--quiet",
+                                   str(self.quiet_ms(pset)), "--timeout", "600", "--pid", str(v.process.pid)]
+                            if name in final:
+                                out = run(cmd + ["--until", final[name], action], self.displays[i], timeout=900)
+                                samples[name].append(float(out.strip().split("=")[1]))
+                            else:
+                                out = run(cmd + [action], self.displays[i], timeout=900)
+                                final[name] = out.strip().split("=")[1]
+                        finally:
+                            v.stop()
+            finally:
+                shutil.rmtree(d, ignore_errors=True)
+            self.results.setdefault(pset.label, {})["burst"] = samples
+
+    def burst_table(self):
+        lines = [f"Burst: {self.BURST_CLICKS} clicks on Next (space for feh, n for nsxiv) {self.BURST_EVERY_MS} ms "
+                 "apart; time from the last click until the region holds the picture the clicks lead to.",
+                 f"{'picture':18} {'frimble':>22} {'feh':>22} {'nsxiv':>22} {'fr/faster':>12}"]
+        for p in self.sets:
+            b = self.results.get(p.label, {}).get("burst")
+            if not b or not b["frimble"]:
+                continue
+            faster = [min(x, y) for x, y in zip(b["feh"], b["nsxiv"])]
+            lines.append(f"{p.label:18} {summary(b['frimble']):>22} {summary(b['feh']):>22} "
+                         f"{summary(b['nsxiv']):>22} {summary(paired_ratios(b['frimble'], faster), digits=2):>12}")
+        return lines
+
+    def burst_targets(self):
+        out = []
+        for p in self.sets:
+            b = self.results.get(p.label, {}).get("burst")
+            if b and b["frimble"]:
+                m = median(b["frimble"])
+                out.append(f"{p.label}: last picture of a burst of {self.BURST_CLICKS} Next clicks within 1 s of "
+                           f"the last click: {m:.0f} ms {'met' if m <= 1000 else 'MISSED'}")
+        return out
+
     # --- 4. resize: restore and maximize, the program alone ---
 
     def resize(self):
@@ -786,8 +881,10 @@ class Bench:
                         f"{dec['peak_growth_mb']:8.1f}")
             add("")
 
+        if any(self.results.get(p.label, {}).get("burst") for p in self.sets):
+            lines += self.burst_table() + [""]
         add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in bench/README.md)")
-        for line in self.targets():
+        for line in self.targets() + self.burst_targets():
             add("  " + line)
         add("")
         add("Noise: largest (max-min)/median " + self.noise())
@@ -873,7 +970,7 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--sizes", default="a,b,c")
     parser.add_argument("--formats", default=",".join(FORMATS))
-    parser.add_argument("--parts", default="show,start,next,resize,print,steps,upright")
+    parser.add_argument("--parts", default="show,start,next,resize,print,steps,upright")  # and burst
     parser.add_argument("--json", help="also write the raw results here")
     parser.add_argument("--baseline", help="steps: another build's frimble, started by turns with this one")
     args = parser.parse_args()
@@ -888,7 +985,7 @@ def main():
         for p in bench.sets:
             p.make(draw)
         bench.discover()
-        for part in ["show", "start", "next", "resize", "print", "steps", "upright"]:
+        for part in ["show", "start", "next", "burst", "resize", "print", "steps", "upright"]:
             if part in parts:
                 log(f"part: {part}")
                 getattr(bench, "print_" if part == "print" else part)()

@@ -140,6 +140,7 @@ void MeasureFile(const std::string& path, int runs, int warmup)
                 // The program's own path: Next, then the paint it asked for.
                 const double t0 = NowMs();
                 form.btnNextClick(nullptr);
+                form.WaitUntilShown();  // a changed file is decoded off the window's thread
                 const double t1 = NowMs();
                 view.repaint();
                 RoundTrip();
@@ -150,6 +151,7 @@ void MeasureFile(const std::string& path, int runs, int warmup)
                 QApplication::processEvents();
                 const double w0 = NowMs();
                 form.btnNextClick(nullptr);
+                form.WaitUntilShown();
                 view.repaint();
                 RoundTrip();
                 const double w1 = NowMs();

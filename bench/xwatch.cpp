@@ -23,6 +23,12 @@
 //       line a target: "target I: MS MS ..."
 //       --memory-after K: once K actions (learning's two included) are done, lets the viewer settle
 //       and keeps its VmRSS and VmHWM; prints "memory I: RSS_KB HWM_KB" after each target's line
+//   xwatch burst --region X,Y,W,H [--samples N] [--every MS] [--until HASH] [--quiet MS] [--timeout S]
+//                [--pid PID] ACTION
+//       does ACTION (as in cycle) N times, one every MS milliseconds on a fixed schedule, and prints
+//       "after_last_ms=T": the time from the last action to the damage report after which the region
+//       holds HASH. Without --until it lets the screen and PID settle after the last action instead and
+//       prints "hash=H" (to learn what the burst ends with)
 //
 // Times are milliseconds on the monotonic clock. XWATCH_TRACE=1 in the environment reports each grab.
 #include <X11/Xlib.h>
@@ -41,6 +47,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -317,6 +324,7 @@ struct TOptions {
     double quietMs = 1000;
     double holdMs = 200;
     double pauseMs = 150;
+    double everyMs = 25;
     pid_t pid = 0;
     int samples = 9;
     int memoryAfter = 0;
@@ -347,6 +355,8 @@ TOptions ParseOptions(int argc, char** argv, int first)
             o.holdMs = std::atof(value().c_str());
         else if (a == "--pause")
             o.pauseMs = std::atof(value().c_str());
+        else if (a == "--every")
+            o.everyMs = std::atof(value().c_str());
         else if (a == "--samples")
             o.samples = std::atoi(value().c_str());
         else if (a == "--memory-after")
@@ -566,12 +576,46 @@ int Cycle(const TOptions& o)
     return 0;
 }
 
+// A burst of actions on a fixed schedule, as a child clicking fast would send them; the viewer's work
+// for the ones it has not handled yet piles up behind them.
+int Burst(const TOptions& o)
+{
+    if (o.rest.size() != 1)
+        Die("usage: xwatch burst --region X,Y,W,H [--samples N] [--every MS] [--until HASH] ACTION");
+    TTarget t;
+    t.screen = std::make_unique<TScreen>(nullptr, o.region);
+    t.action = o.rest[0];
+    t.screen->Drain();
+    const double start = NowMs();
+    double last = start;
+    for (int k = 0; k < o.samples; ++k) {
+        const double at = start + k * o.everyMs;
+        while (NowMs() < at) {
+            const timespec pause{0, static_cast<long>(std::min(1.0, at - NowMs()) * 1e6)};
+            nanosleep(&pause, nullptr);
+        }
+        last = NowMs();
+        t.Act();
+    }
+    if (!o.haveUntil) {
+        if (!t.screen->Settle(o.quietMs, o.timeoutS * 1e3, o.pid))
+            Die("the screen never settled after the burst");
+        std::printf("hash=%016" PRIx64 "\n", t.screen->Hash());
+        return 0;
+    }
+    const double seen = t.screen->WaitFor(o.until, o.timeoutS * 1e3);
+    if (seen < 0)
+        Die("the burst's last picture never came");
+    std::printf("after_last_ms=%.2f\n", seen - last);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        Die("usage: xwatch hash|settle|start|cycle ...");
+        Die("usage: xwatch hash|settle|start|cycle|burst ...");
     const std::string command = argv[1];
     if (command == "hash") {
         if (argc != 3)
@@ -591,5 +635,7 @@ int main(int argc, char** argv)
         return Start(o);
     if (command == "cycle")
         return Cycle(o);
+    if (command == "burst")
+        return Burst(o);
     Die("unknown command " + command);
 }

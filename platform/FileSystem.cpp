@@ -133,10 +133,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
     return bytes;
 }
 
-bool FileIdentity(const std::string& path, TFileIdentity& identity)
+namespace {
+
+bool IdentityOf(const struct stat& info, TFileIdentity& identity)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode))
         return false;
     constexpr std::int64_t kNsPerSecond = 1'000'000'000;
     identity.Device = static_cast<std::uint64_t>(info.st_dev);
@@ -145,6 +146,20 @@ bool FileIdentity(const std::string& path, TFileIdentity& identity)
     identity.ModifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec;
     identity.ChangedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNsPerSecond + info.st_ctim.tv_nsec;
     return true;
+}
+
+}  // namespace
+
+bool FileIdentity(const std::string& path, TFileIdentity& identity)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && IdentityOf(info, identity);
+}
+
+bool DescriptorIdentity(int fd, TFileIdentity& identity)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && IdentityOf(info, identity);
 }
 
 std::int64_t FileClockNow()

@@ -53,6 +53,17 @@ struct TFileIdentity {
 // The identity of the regular file at path (links followed); false when there is none or it is not a
 // regular file.
 bool FileIdentity(const std::string& path, TFileIdentity& identity);
+// The identity of the regular file open at descriptor fd; false when it is not a regular file.
+bool DescriptorIdentity(int fd, TFileIdentity& identity);
+
+// Which file a whole read took its bytes from: the descriptor's identity as it was opened and once
+// everything was read. Only the descriptor says which file the bytes are from: the path may name
+// another file by then (a folder exchanged, a link flipped).
+struct TReadIdentity {
+    bool Known = false;  // false when the bytes came another way (a fallback read) and nothing is known
+    TFileIdentity Opened;
+    TFileIdentity Read;  // after the last byte
+};
 
 // The clock the file system stamps changes with (its coarse tick), in nanoseconds since the epoch. A
 // file whose change time is earlier than this reading cannot change again without a new change time.

@@ -107,6 +107,13 @@ void TSharedBytes::Release()
 
 TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes)
 {
+    TReadIdentity identity;
+    return ReadWholeFileShared(path, identity, maxBytes);
+}
+
+TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity, std::uint64_t maxBytes)
+{
+    identity = TReadIdentity();
     // O_NONBLOCK keeps a pipe of that name from waiting for a writer; regular files ignore it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -116,6 +123,8 @@ TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes
         ::close(fd);
         return TSharedBytes::Copy(ReadWholeFile(path, maxBytes));  // its own words for each refusal
     }
+    TFileIdentity opened;
+    DescriptorIdentity(fd, opened);  // a regular file, as fstat has just said
     TSharedBytes bytes(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < bytes.bytes_.size()) {
@@ -136,9 +145,15 @@ TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes
     do
         extra = ::read(fd, &more, 1);
     while (extra < 0 && errno == EINTR);
+    TFileIdentity read;
+    identity.Known = DescriptorIdentity(fd, read);
+    identity.Opened = opened;
+    identity.Read = read;
     ::close(fd);
-    if (extra != 0)  // it grew while it was read: the plain read copes with that, rarely needed
+    if (extra != 0) {  // it grew while it was read: the plain read copes with that, rarely needed
+        identity = TReadIdentity();
         return TSharedBytes::Copy(ReadWholeFile(path, maxBytes));
+    }
     bytes.bytes_.resize(done);  // it shrank while it was read
     return bytes;
 }

@@ -43,8 +43,11 @@ private:
     int fd_ = -1;
     bool sealed_ = false;
 
-    friend TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes);
+    friend TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity, std::uint64_t maxBytes);
 };
 
 // ReadWholeFile into shared bytes, with the same errors.
 TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
+// The same, telling which file the bytes were read from (fstat of the descriptor read).
+TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity,
+                                 std::uint64_t maxBytes = kMaxWholeFileBytes);

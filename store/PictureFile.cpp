@@ -26,12 +26,13 @@ std::array<std::string_view, kReaderOrder.size()> ReaderNames()
 }
 
 // The file's bytes, revealed, or nothing to show (missing, unreadable or not a file at all). A file
-// shorter than 11 bytes raises as it always has.
-std::optional<TSharedBytes> ReadRevealed(const std::string& P, bool raiseShort)
+// shorter than 11 bytes raises as it always has. read, when given, learns which file the bytes are from.
+std::optional<TSharedBytes> ReadRevealed(const std::string& P, bool raiseShort, TReadIdentity* read = nullptr)
 {
     TSharedBytes bytes;
+    TReadIdentity ignored;
     try {
-        bytes = ReadWholeFileShared(P);
+        bytes = ReadWholeFileShared(P, read != nullptr ? *read : ignored);
     } catch (const EInOutError&) {
         return std::nullopt;
     }
@@ -65,14 +66,15 @@ const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
 
 namespace {
 
-// Whether a picture read from the file at identity (stat taken at clock or later, read after it) may
-// be kept: the file must still be what it was after the read, and it must have last changed in an
-// earlier tick of the file system's clock. A change in the very tick of the read could leave every
-// field of the identity as it was; such a file is read anew at its next show instead.
-bool MayKeep(const std::string& P, const TFileIdentity& identity, std::int64_t clock)
+// Whether a picture read from the file at identity (path stat taken at clock or later, read after it)
+// may be kept: the descriptor the bytes came from must be that very file, opened and after its last
+// byte alike, and it must have last changed in an earlier tick of the file system's clock. The path
+// alone could name another file by the time of the read (a folder exchanged and back again). A change
+// in the very tick of the read could leave every field of the identity as it was; such a file is read
+// anew at its next show instead.
+bool MayKeep(const TFileIdentity& identity, const TReadIdentity& read, std::int64_t clock)
 {
-    TFileIdentity after;
-    return identity.ChangedNs < clock && FileIdentity(P, after) && after == identity;
+    return identity.ChangedNs < clock && read.Known && read.Opened == identity && read.Read == identity;
 }
 
 TCachedPicture Kept(const TPicture& picture, const TReaderRule* reader)
@@ -82,7 +84,21 @@ TCachedPicture Kept(const TPicture& picture, const TReaderRule* reader)
 
 }  // namespace
 
-const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache)
+const TReaderRule* ShowKeptPicture(const std::string& P, TPicture& picture, TPictureCache& cache)
+{
+    TFileIdentity identity;
+    if (!FileIdentity(P, identity))
+        return nullptr;
+    const std::optional<TCachedPicture> kept = cache.Find(P, identity);
+    if (!kept)
+        return nullptr;
+    cache.SetOnShow(P);
+    picture.Assign(*kept->Graphic);
+    return kept->Reader;
+}
+
+const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache,
+                                        const std::function<void(const std::string&)>& beforeRead)
 {
     cache.SetOnShow(P);
     cache.WaitForDecode(P);
@@ -97,8 +113,12 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture,
         return kept->Reader;
     }
     cache.CountDecode();
-    const TReaderRule* reader = ReadConcealedPicture(P, picture);
-    if (reader != nullptr && MayKeep(P, identity, clock))
+    if (beforeRead)
+        beforeRead(P);
+    TReadIdentity read;
+    std::optional<TSharedBytes> bytes = ReadRevealed(P, true, &read);
+    const TReaderRule* reader = bytes ? DecodeRevealedPicture(*bytes, picture) : nullptr;
+    if (reader != nullptr && MayKeep(identity, read, clock))
         cache.Keep(P, identity, Kept(picture, reader));
     return reader;
 }
@@ -113,7 +133,8 @@ void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
     if (beforeRead)
         beforeRead(P);
     // Read and revealed as a show reads it; a file that fails here fails its show too.
-    std::optional<TSharedBytes> bytes = ReadRevealed(P, false);
+    TReadIdentity read;
+    std::optional<TSharedBytes> bytes = ReadRevealed(P, false, &read);
     if (!bytes)
         return;
     // A picture that could not be kept beside the one on show would be decoded for nothing, and for a
@@ -126,6 +147,6 @@ void ReadConcealedPictureAhead(const std::string& P, TPictureCache& cache,
     cache.CountDecode();
     const TReaderRule* reader = RuleOf(outcome);
     *bytes = TSharedBytes();
-    if (reader != nullptr && MayKeep(P, identity, clock))
+    if (reader != nullptr && MayKeep(identity, read, clock))
         cache.Keep(P, identity, Kept(picture, reader));
 }

@@ -28,7 +28,15 @@ const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
 // shown when the file is still the one it was read from; otherwise the file is read and decoded as
 // above (after any decode of P under way has ended) and the picture kept for the next show. Failures
 // are never kept, so each show of a failing file raises or keeps the old picture exactly as above.
-const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache);
+// The picture is kept only when the bytes were read from the very file the stat saw (the descriptor
+// read says so). beforeRead, when set, runs once the file's identity is taken and before its bytes are
+// read (a test seam).
+const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture, TPictureCache& cache,
+                                        const std::function<void(const std::string&)>& beforeRead = {});
+// Only the first step of that read: the picture kept for P, when its file is still the one it was
+// read from, goes into picture and is on show from now on. One stat; it never reads the file, never
+// waits and never raises. nullptr when nothing is kept for the file as it is now (picture untouched).
+const TReaderRule* ShowKeptPicture(const std::string& P, TPicture& picture, TPictureCache& cache);
 
 // Reads and decodes P into cache alone, ahead of its show. Nothing is kept when the file cannot be
 // shown or changed while it was read; no error escapes (the show raises it, if any). A picture whose

@@ -2,6 +2,7 @@
 
 #include "platform/Image.h"
 #include "store/CollectionRules.h"
+#include "store/PictureCache.h"
 #include "store/PictureFile.h"
 #include "store/PictureStore.h"
 
@@ -51,4 +52,19 @@ void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
 {
     store.ReadAhead().CancelPending();
     ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
+}
+
+bool ShowKeptPictureFile(const std::string& P, TImage& view, TPictureStore& store)
+{
+    store.ReadAhead().CancelPending();
+    const TReaderRule* reader = ShowKeptPicture(P, view.Picture(), store.Cache());
+    ShowAsReaderAsks(P, reader, view);
+    return reader != nullptr;
+}
+
+void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view)
+{
+    if (read.Graphic != nullptr)
+        view.Picture().Assign(*read.Graphic);
+    ShowAsReaderAsks(P, read.Graphic != nullptr ? read.Reader : nullptr, view);
 }

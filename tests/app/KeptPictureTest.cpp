@@ -107,6 +107,7 @@ TEST_F(KeptPictureTest, TheReadAheadNeverShowsAPictureTheUserDidNotAskFor)
     ASSERT_TRUE(Eventually([&] { return entered.load() == 1; }));  // the next picture is being decoded
 
     form.btnBackClick(&form.btnBack);  // the user goes the other way meanwhile
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 2);
     EXPECT_EQ(Shown(form), SizeAt(form, 2));
     const TGraphic* onShow = form.Image2.Picture().Graphic();
@@ -118,8 +119,10 @@ TEST_F(KeptPictureTest, TheReadAheadNeverShowsAPictureTheUserDidNotAskFor)
 
     // Each step shows the picture asked for, each decoded once.
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(Shown(form), SizeAt(form, 0));
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(Shown(form), SizeAt(form, 1));
     store.ReadAhead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Decodes(), 3);
@@ -154,7 +157,9 @@ TEST_F(KeptPictureTest, TheErrorAtTheStartIsTheSameWithTheFirstPictureReadAhead)
 struct ResizeCase {
     const char* title;
     std::function<void(const std::string& P)> change;
-    int errors;  // boxes shown by a resize that changes both sides of the panel
+    // Boxes shown by a resize that changes both sides of the panel: the show for the new height
+    // overtakes the one for the new width, so one read and one box at most.
+    int errors;
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.title; }
@@ -172,10 +177,12 @@ TEST_P(KeptPictureResize, ShowsTheFileAsItIsNowWithTheSameErrorBoxes)
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     form.Widget()->resize(800, 600);
+    form.WaitUntilShown();
     ASSERT_TRUE(errors.errors.empty());
 
     c.change(Splash());
     form.Widget()->resize(900, 700);
+    form.WaitUntilShown();
     ASSERT_EQ(static_cast<int>(errors.errors.size()), c.errors);
     for (const ErrorRecorder::Error& e : errors.errors)
         EXPECT_EQ(e.message, Splash() + ": Read beyond end of file");
@@ -186,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, KeptPictureResize,
     ::testing::Values(
         ResizeCase{"Unchanged", [](const std::string&) {}, 0},
-        ResizeCase{"CutBelowElevenBytes", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); }, 2},
+        ResizeCase{"CutBelowElevenBytes", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 5), 0); }, 1},
         ResizeCase{"CutToADamagedLength", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 60), 0); }, 0},
         ResizeCase{"Removed", [](const std::string& P) { ASSERT_EQ(::unlink(P.c_str()), 0); }, 0}),
     [](const ::testing::TestParamInfo<ResizeCase>& row) { return std::string(row.param.title); });

@@ -74,6 +74,7 @@ protected:
         form.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
         form.Widget()->resize(width, height);
+        form.WaitUntilShown();
     }
 
     TempFolder data;
@@ -97,17 +98,21 @@ TEST_F(NavigationTest, NextAndBackWrapAroundBothEnds)
     ASSERT_EQ(form.Pictures().Count(), 3);
 
     form.btnBackClick(&form.btnBack);  // from the first, Back goes to the last
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 2);
     EXPECT_EQ(ShownSize(form), SizeAt(form, 2));
 
     form.btnNextClick(&form.btnNext);  // from the last, Next goes to the first
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), SizeAt(form, 0));
 
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 1);
     EXPECT_EQ(ShownSize(form), SizeAt(form, 1));
     form.btnBackClick(&form.btnBack);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 0);
 }
 
@@ -119,7 +124,9 @@ TEST_F(NavigationTest, OnePictureIsShownAgainByBothButtons)
     form.Store().ReadAhead().WaitUntilIdle();
     OpenCounter opens(data.Path());
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     form.btnBackClick(&form.btnBack);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), (std::pair{30, 20}));
     EXPECT_EQ(form.Store().Cache().Shows(), 3);  // the start, then each button
@@ -129,6 +136,7 @@ TEST_F(NavigationTest, OnePictureIsShownAgainByBothButtons)
     WriteFile(data.Path() + "only.rzz", Concealed(MakePicture(40, 10, "png")));
     opens.Take();
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(ShownSize(form), (std::pair{40, 10}));
     EXPECT_EQ(opens.Take(), 1);
 }
@@ -138,7 +146,9 @@ TEST_F(NavigationTest, EmptyCollectionShowsNothingAndButtonsDoNothing)
     ErrorRecorder errors;
     TForm1 form(data.Path());
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     form.btnBackClick(&form.btnBack);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 0);
     EXPECT_EQ(ShownSize(form), (std::pair{0, 0}));
     EXPECT_TRUE(errors.errors.empty());
@@ -150,8 +160,10 @@ TEST_F(NavigationTest, ClicksOnTheButtonsNavigate)
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
     QTest::mouseClick(form.btnNext.Widget(), Qt::LeftButton);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 1);
     QTest::mouseClick(form.btnBack.Widget(), Qt::LeftButton);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 0);
 }
 
@@ -170,6 +182,7 @@ TEST_F(NavigationTest, PictureIsFittedAndCentredInThePanel)
     EXPECT_EQ(form.Image2.Top(), PH / 2 - 372 / 2);
 
     form.btnNextClick(&form.btnNext);  // smaller than the panel: natural size, centred
+    form.WaitUntilShown();
     EXPECT_EQ(form.Image2.Width(), 100);
     EXPECT_EQ(form.Image2.Height(), 60);
     EXPECT_EQ(form.Image2.Left(), 330);
@@ -189,12 +202,14 @@ TEST_F(NavigationTest, PanelResizeShowsOncePerChangedSideWithoutReading)
     const int decodes = cache.Decodes();
 
     form.Widget()->resize(900, 700);  // the panel's width and height both change
+    form.WaitUntilShown();
     EXPECT_EQ(cache.Shows(), shows + 2);
 
     form.FormResize(&form);  // the same size again: nothing changes, nothing is shown again
     EXPECT_EQ(cache.Shows(), shows + 2);
 
     form.Widget()->resize(900, 650);  // only the height changes
+    form.WaitUntilShown();
     EXPECT_EQ(cache.Shows(), shows + 3);
     // Each show looked at the unchanged file and found its picture kept.
     EXPECT_EQ(opens.Take(), 0);
@@ -210,6 +225,7 @@ TEST_F(NavigationTest, AnUnreadablePictureKeepsThePreviousOneFittedAnew)
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Pictures().Get(form.Current()), data.Path() + "broken.rzz");
     EXPECT_EQ(ShownSize(form), (std::pair{1000, 500}));
     EXPECT_EQ(form.Image2.Width(), 748);
@@ -224,6 +240,7 @@ TEST_F(NavigationTest, AFileTooShortIsReportedAndTheIndexHasMoved)
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
     QTest::mouseClick(form.btnNext.Widget(), Qt::LeftButton);
+    form.WaitUntilShown();
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_NE(errors.errors[0].message.find("Read beyond end of file"), std::string::npos);
     EXPECT_EQ(form.Current(), 1);

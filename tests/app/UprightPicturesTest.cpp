@@ -50,6 +50,7 @@ TEST(UprightPictures, EveryOrientationStandsUprightInTheWindow)
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     form.Widget()->resize(900, 700);
+    form.WaitUntilShown();
     ASSERT_EQ(form.Pictures().Count(), static_cast<int>(files.size()));
 
     std::map<std::string, std::string> described;
@@ -70,6 +71,7 @@ TEST(UprightPictures, EveryOrientationStandsUprightInTheWindow)
         EXPECT_GT(GreyAt(shot, 0.1, 0.95), 200) << "bottom left";
         EXPECT_GT(GreyAt(shot, 0.9, 0.95), 200) << "bottom right";
         form.btnNextClick(&form.btnNext);
+        form.WaitUntilShown();
     }
 }
 

@@ -52,6 +52,7 @@ void StepThroughAll(TForm1& form)
 {
     for (int i = 0; i < 2 * form.Pictures().Count() + 1; ++i)
         form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
 }
 
 class DataFolderFaults : public ::testing::Test {
@@ -114,6 +115,7 @@ TEST_F(DataFolderFaults, ReadOnlyFolderStillShowsEveryPicture)
     EXPECT_EQ(form.Pictures().Count(), 2);
     EXPECT_EQ(Shown(form), (std::pair{40, 30}));
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(Shown(form), (std::pair{50, 20}));
     EXPECT_EQ(StateOf(folder), before);
     EXPECT_TRUE(errors.errors.empty());
@@ -162,6 +164,7 @@ TEST_F(DataFolderFaults, FileRemovedOrReplacedAfterStartUp)
     std::map<std::string, std::pair<int, int>> seen;
     for (int i = 0; i < 3; ++i) {
         form.btnNextClick(&form.btnNext);
+        form.WaitUntilShown();
         seen[form.Pictures().Get(form.Current())] = Shown(form);
     }
     EXPECT_EQ(seen[replaced], (std::pair{90, 15}));  // read anew, so the new picture shows
@@ -176,6 +179,7 @@ TEST_F(DataFolderFaults, FileThatShrinksBelowElevenBytesIsReportedAndKept)
     TForm1 form(data.Path());
     WriteFile(shrinking, {0x89, 'P', 'N'});
     Application().Dispatch([&] { form.btnNextClick(&form.btnNext); });  // as a click runs it
+    form.WaitUntilShown();
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_NE(errors.errors[0].message.find("Read beyond end of file"), std::string::npos);
     EXPECT_EQ(ReadFile(shrinking), (std::vector<std::uint8_t>{0x89, 'P', 'N'}));
@@ -191,6 +195,7 @@ TEST_F(DataFolderFaults, FileCutShortInTheMiddleOfItsPixelsKeepsThePreviousPictu
     WriteFile(cut, bytes);
     TForm1 form(data.Path());
     form.btnNextClick(&form.btnNext);
+    form.WaitUntilShown();
     EXPECT_EQ(Shown(form), (std::pair{40, 30}));
     EXPECT_EQ(ReadFile(cut), bytes);
 }
@@ -209,6 +214,7 @@ TEST_F(DataFolderFaults, OddNamesAreListedAndShown)
     std::map<std::string, int> widths;
     for (int i = 0; i < form.Pictures().Count(); ++i) {
         form.btnNextClick(&form.btnNext);
+        form.WaitUntilShown();
         widths[fs::path(form.Pictures().Get(form.Current())).filename().string()] = Shown(form).first;
     }
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -237,6 +243,7 @@ TEST_F(DataFolderFaults, TenThousandPictures)
     EXPECT_EQ(form.Pictures().Count(), 10001);
     EXPECT_EQ(fs::path(form.Pictures().Get(0)).filename(), "Splashscreen.rzz");
     form.btnBackClick(&form.btnBack);
+    form.WaitUntilShown();
     EXPECT_EQ(form.Current(), 10000);
     EXPECT_EQ(Shown(form), (std::pair{12, 8}));
 }
@@ -260,7 +267,7 @@ TEST_F(DataFolderFaults, FullFileSystemDuringIntake)
         if (::close(::open(filler.c_str(), O_CREAT | O_WRONLY, 0644)) != 0)
             break;
         std::ofstream out(filler, std::ios::binary);
-        out << std::string(64 * 1024, 'x');
+        out << std::string(std::size_t{64} * 1024, 'x');
         if (!out.flush())
             break;
     }

@@ -10,6 +10,8 @@
 #include "platform/Form.h"
 #include "platform/Graphic.h"
 #include "platform/Image.h"
+#include "platform/Picture.h"
+#include "store/PictureFile.h"
 #include "store/PictureStore.h"
 #include "store/PictureView.h"
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -368,6 +371,60 @@ TEST_F(PictureCacheTest, AFileChangedWhileItIsReadAheadIsNotKept)
     store.ReadAhead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Count(), 0u);
     EXPECT_EQ(Show(P, view, &store), (Outcome{"PNG", 40, 25, false, ""}));
+}
+
+// Exchanges two folders, as a user swapping a twin folder in and out would (renameat2 exchanges both
+// names in one step, so each path always names one of the two files).
+void ExchangeFolders(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a;
+}
+
+// The data folder is exchanged with a twin between the file's stat and its read, and exchanged back as
+// soon as the twin's file has been read (closed): the path names the first file before and after the
+// read, but the bytes read are the twin's. The twin's picture must never be kept for the first file.
+TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
+{
+    static const Bytes ours = Concealed(MakePicture(30, 20, "png"));
+    static const Bytes twins = Concealed(MakePicture(1600, 1200, "png"));  // slow to decode
+    TempFolder root;
+    const std::string data = root.Path() + "Data";
+    const std::string twin = root.Path() + "Twin";
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(twin.c_str(), 0700), 0);
+    const std::string P = data + "/x.rzz";
+    WriteFile(P, ours);
+    WriteFile(twin + "/x.rzz", twins);
+    WaitUntilSettled(data + "/");
+    WaitUntilSettled(twin + "/");
+    TFileIdentity identity;
+    ASSERT_TRUE(FileIdentity(P, identity));
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, twin.c_str(), IN_CLOSE_NOWRITE), 0);  // follows the folder
+    std::thread exchangeBack;
+    TPictureCache cache;
+    TPicture picture;
+    ReadConcealedPicture(P, picture, cache, [&](const std::string&) {
+        ExchangeFolders(data, twin);
+        exchangeBack = std::thread([&] {
+            alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+            if (::read(watch, event, sizeof event) > 0)
+                ExchangeFolders(data, twin);
+        });
+    });
+    exchangeBack.join();
+    ::close(watch);
+    TFileIdentity after;
+    ASSERT_TRUE(FileIdentity(P, after));
+    ASSERT_EQ(after, identity) << "the path names the first file again";
+
+    EXPECT_FALSE(cache.Holds(P, identity));
+    TPicture again;
+    ReadConcealedPicture(P, again, cache);
+    EXPECT_EQ(again.Width(), 30);
+    EXPECT_EQ(again.Height(), 20);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(AddedPictures, TheProgramShowsThem)
         const std::pair<int, int> shown = {form.Image2.Picture().Width(), form.Image2.Picture().Height()};
         EXPECT_EQ(shown, sizes.at(form.Pictures().Get(i))) << form.Pictures().Get(i);
         form.btnNextClick(&form.btnNext);
+        form.WaitUntilShown();
     }
 }
 
