@@ -1,7 +1,8 @@
 // Fuzzes the program's side of the decoder protocol: a decoder taken over by its picture may answer
-// anything. The input is the answer's bytes, then one byte of choices (which seals the pixels' memory
-// file gets, and whether one comes at all), then the memory file's content. Whatever it is, the answer
-// is either refused or its pixels are mapped and every row of them can be read and drawn.
+// anything. The input is the answer's bytes (its handover among them: mapped or copied), then one byte
+// of choices (which seals the pixels' memory file gets, and whether one comes at all), then the memory
+// file's content. Whatever it is, the answer is either refused or its pixels are taken and every row
+// of them can be read and drawn.
 #include "platform/decoder/DecoderAnswer.h"
 
 #include <QImage>
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     TAnsweredPicture picture;
-    if (MapAnsweredPicture(answer, pixels, picture)) {
+    if (TakeAnsweredPicture(answer, pixels, picture)) {
         const QImage& image = picture.Pixels;
         if (image.width() != answer.Width || image.height() != answer.Height)
             std::abort();

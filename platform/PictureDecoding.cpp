@@ -114,7 +114,7 @@ bool Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t re
                  AnswerFault(answer, readerCount).empty();
     if (sound)
         sound = answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded)
-                    ? MapAnsweredPicture(answer, pixels, picture)
+                    ? TakeAnsweredPicture(answer, pixels, picture)
                     : pixels < 0;
     if (pixels >= 0)
         ::close(pixels);

@@ -4,10 +4,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,11 +36,33 @@ struct TMapping {
     std::size_t length;
 };
 
+// The last large buffer let go of, kept for the next picture of about its size: pictures of one size
+// come one after another, and pages touched before cost nothing to touch again, while a fresh buffer
+// costs a fault for every huge page and its clearing. Only up to kMaxKeptPixelBytes: never a second
+// buffer the size of a very large picture.
+std::mutex spareMutex;
+TMapping spare{nullptr, 0};
+
 void Unmap(void* info)
 {
     auto* mapping = static_cast<TMapping*>(info);
-    munmap(mapping->start, mapping->length);
+    TMapping dropped = *mapping;
     delete mapping;
+    if (dropped.length <= kMaxKeptPixelBytes) {
+        const std::lock_guard lock(spareMutex);
+        std::swap(dropped, spare);
+    }
+    if (dropped.start != nullptr)
+        munmap(dropped.start, dropped.length);
+}
+
+// The spare when it holds length bytes and not much more; nullptr otherwise.
+TMapping* TakeSpare(std::size_t length)
+{
+    const std::lock_guard lock(spareMutex);
+    if (spare.start == nullptr || spare.length < length || spare.length - length > length / 4)
+        return nullptr;
+    return new TMapping{std::exchange(spare, TMapping{nullptr, 0})};
 }
 
 // length bytes (a multiple of the page size) starting on a huge page boundary, so that every whole
@@ -58,75 +84,105 @@ void* MapAligned(std::size_t length)
 }
 
 // The decoder's buffers in memory files, by where they are mapped.
-struct TPixelFile {
-    void* start;
-    std::size_t length;
-    int fd;
+struct TMemoryFile {
+    void* start = nullptr;
+    std::size_t length = 0;
+    int fd = -1;
 };
 
 bool inMemoryFiles = false;
-std::vector<TPixelFile>& PixelFiles()
+std::vector<TMemoryFile>& PixelFiles()
 {
-    static std::vector<TPixelFile> files;
+    static std::vector<TMemoryFile> files;
     return files;
+}
+
+void Forget(const void* start)
+{
+    std::vector<TMemoryFile>& files = PixelFiles();
+    for (auto at = files.begin(); at != files.end(); ++at)
+        if (at->start == start) {
+            files.erase(at);
+            return;
+        }
 }
 
 void UnmapPixelFile(void* info)
 {
-    auto* file = static_cast<TPixelFile*>(info);
-    std::vector<TPixelFile>& files = PixelFiles();
-    for (auto at = files.begin(); at != files.end(); ++at)
-        if (at->start == file->start) {
-            files.erase(at);
-            break;
-        }
+    auto* file = static_cast<TMemoryFile*>(info);
+    Forget(file->start);
     ::munmap(file->start, file->length);
     ::close(file->fd);
     delete file;
 }
 
-TPixelFile spare{nullptr, 0, -1};  // made between requests, faulted in already
-
-void DropSpare()
-{
-    if (spare.start != nullptr)
-        ::munmap(spare.start, spare.length);
-    if (spare.fd >= 0)
-        ::close(spare.fd);
-    spare = TPixelFile{nullptr, 0, -1};
-}
-
 // A memory file of length bytes (whole pages), mapped and faulted in.
-TPixelFile MapPixelFile(std::size_t length)
+TMemoryFile MapPixelFile(std::size_t length)
 {
     const int fd = ::memfd_create("frimble-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
-        return TPixelFile{nullptr, 0, -1};
+        return TMemoryFile{};
     // Populated at once: one pass over the page tables instead of a fault for every page as rows are written.
     void* buffer = length == 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0
                        ? MAP_FAILED
                        : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (buffer == MAP_FAILED) {
         ::close(fd);
-        return TPixelFile{nullptr, 0, -1};
+        return TMemoryFile{};
     }
-    return TPixelFile{buffer, length, fd};
+    return TMemoryFile{buffer, length, fd};
 }
 
-// The spare when it is large enough and not much larger (its tail is let go), or a new file.
-TPixelFile TakePixelFile(std::size_t length)
+// The kept buffers: a picture and its turned copy (a phone's picture stood upright) each need one.
+// Their sizes are sealed, so that the program can read a kept buffer knowing it holds what it held
+// when checked; what is in it changes with every picture, which is why the program copies it out.
+struct TKeptFile {
+    TMemoryFile file;
+    bool inUse = false;
+    bool used = false;  // since the last LetGoOfUnusedPixelFiles
+};
+std::array<TKeptFile, 2> kept;
+
+void Drop(TKeptFile& slot)
 {
-    if (spare.start != nullptr && spare.length >= length && spare.length - length <= length / 4 &&
-        ::ftruncate(spare.fd, static_cast<off_t>(length)) == 0) {
-        TPixelFile taken = spare;
-        if (taken.length > length)
-            ::munmap(static_cast<char*>(taken.start) + length, taken.length - length);
-        taken.length = length;
-        spare = TPixelFile{nullptr, 0, -1};
-        return taken;
+    if (slot.file.start != nullptr) {
+        Forget(slot.file.start);
+        ::munmap(slot.file.start, slot.file.length);
+        ::close(slot.file.fd);
     }
-    DropSpare();
-    return MapPixelFile(length);
+    slot = TKeptFile{};
+}
+
+void ReturnKeptFile(void* info)
+{
+    auto* slot = static_cast<TKeptFile*>(info);
+    slot->inUse = false;
+}
+
+// A free kept buffer of about length bytes, made now if none fits; nullptr when both are in use or
+// there is no memory.
+TKeptFile* TakeKeptFile(std::size_t length)
+{
+    TKeptFile* free = nullptr;
+    for (TKeptFile& slot : kept) {
+        if (slot.inUse)
+            continue;
+        // Large enough and not much larger: a small picture need not hold on to a large buffer.
+        if (slot.file.start != nullptr && slot.file.length >= length && slot.file.length - length <= length / 4)
+            return &slot;
+        if (free == nullptr || slot.file.start == nullptr)
+            free = &slot;
+    }
+    if (free == nullptr)
+        return nullptr;
+    Drop(*free);
+    free->file = MapPixelFile(length);
+    if (free->file.start == nullptr || ::fcntl(free->file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+        Drop(*free);
+        return nullptr;
+    }
+    PixelFiles().push_back(free->file);
+    return free;
 }
 
 QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint64_t bytesPerLine, std::uint64_t size)
@@ -136,10 +192,26 @@ QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint
         return QImage();
     const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
-    const TPixelFile made = TakePixelFile(length);
+    if (length <= kMaxKeptPixelBytes) {
+        if (TKeptFile* slot = TakeKeptFile(length)) {
+            QImage image(static_cast<uchar*>(slot->file.start), width, height, static_cast<qsizetype>(bytesPerLine),
+                         format, &ReturnKeptFile, slot);
+            if (!image.isNull()) {
+                slot->inUse = true;
+                slot->used = true;
+            }
+            return image;
+        }
+    } else {
+        // A picture this large takes nearly all the address space a decoder may have.
+        for (TKeptFile& slot : kept)
+            if (!slot.inUse)
+                Drop(slot);
+    }
+    const TMemoryFile made = MapPixelFile(length);
     if (made.start == nullptr)
         return QImage();
-    auto* file = new TPixelFile{made};
+    auto* file = new TMemoryFile{made};
     PixelFiles().push_back(made);
     QImage image(static_cast<uchar*>(made.start), width, height, static_cast<qsizetype>(bytesPerLine), format,
                  &UnmapPixelFile, file);
@@ -152,22 +224,24 @@ QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint
 
 void KeepPixelsInMemoryFiles() { inMemoryFiles = true; }
 
-void PrepareSparePixelFile(std::size_t length)
+TPixelFile PixelMemoryFile(const QImage& image)
 {
-    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    length = (length + pageSize - 1) / pageSize * pageSize;
-    if (spare.start != nullptr && spare.length == length)
-        return;
-    DropSpare();
-    spare = MapPixelFile(length);
+    for (const TMemoryFile& file : PixelFiles())
+        if (file.start == static_cast<const void*>(image.constBits())) {
+            const bool isKept = std::any_of(kept.begin(), kept.end(),
+                                            [&](const TKeptFile& slot) { return slot.file.start == file.start; });
+            return TPixelFile{::fcntl(file.fd, F_DUPFD_CLOEXEC, 0), isKept};
+        }
+    return TPixelFile{};
 }
 
-int PixelMemoryFile(const QImage& image)
+void LetGoOfUnusedPixelFiles()
 {
-    for (const TPixelFile& file : PixelFiles())
-        if (file.start == static_cast<const void*>(image.constBits()))
-            return ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
-    return -1;
+    for (TKeptFile& slot : kept) {
+        if (!slot.used && !slot.inUse)
+            Drop(slot);
+        slot.used = false;
+    }
 }
 
 QImage NewPixelImage(int width, int height, QImage::Format format)
@@ -187,12 +261,15 @@ QImage NewPixelImage(int width, int height, QImage::Format format)
 
     const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
-    void* buffer = MapAligned(length);
-    if (buffer == nullptr)
-        return QImage();
-    auto* mapping = new TMapping{buffer, length};
-    QImage image(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine), format, &Unmap,
-                 mapping);
+    TMapping* mapping = TakeSpare(length);
+    if (mapping == nullptr) {
+        void* buffer = MapAligned(length);
+        if (buffer == nullptr)
+            return QImage();
+        mapping = new TMapping{buffer, length};
+    }
+    QImage image(static_cast<uchar*>(mapping->start), width, height, static_cast<qsizetype>(bytesPerLine), format,
+                 &Unmap, mapping);
     if (image.isNull())
         Unmap(mapping);  // Qt refused the layout and took nothing over
     return image;

@@ -10,16 +10,22 @@
 #include <cstddef>
 
 // In a decoder process, before its first decode: every buffer from here on lies in a memory file of
-// its own, which the decoder seals and hands over to the program instead of a copy of the pixels.
-// Single-threaded use only (the decoder has one thread).
+// its own, which the decoder hands over to the program instead of a copy of the pixels. Buffers of up
+// to kMaxKeptPixelBytes are kept and written again for later pictures: a memory file's page costs far
+// more the first time it is touched than ever after. Single-threaded use only (the decoder has one
+// thread).
 void KeepPixelsInMemoryFiles();
-// In a decoder, between requests: a memory file of length bytes made and faulted in now, for the next
-// buffer of about that size to take. Pages of a memory file cost several times an ordinary huge page
-// to fault in, so this keeps that work out of the decode that needs them.
-void PrepareSparePixelFile(std::size_t length);
-// A new descriptor (close-on-exec, the caller's to close) of the memory file under image's pixels, or
-// -1 when they lie elsewhere (a buffer Qt made itself).
-int PixelMemoryFile(const QImage& image);
+inline constexpr std::size_t kMaxKeptPixelBytes = std::size_t{48} << 20;
+
+struct TPixelFile {
+    int Fd = -1;        // a new descriptor (close-on-exec, the caller's to close); -1 for none
+    bool Kept = false;  // a kept buffer: written again for a later picture, so never to be sealed
+};
+// The memory file under image's pixels, or Fd -1 when they lie elsewhere (a buffer Qt made itself).
+TPixelFile PixelMemoryFile(const QImage& image);
+// In a decoder, after a request: kept buffers that served no picture in it are let go, so that a
+// decoder holds only what the pictures it is given need.
+void LetGoOfUnusedPixelFiles();
 
 // A picture of the given size and layout with room for every pixel (left undefined), or a null
 // picture when there is no memory for it. Rows are laid out as Qt lays them out.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -19,56 +20,32 @@ namespace {
     throw EInOutError("picture bytes: cannot hold " + std::to_string(size) + " bytes: " + std::strerror(error));
 }
 
-std::size_t PageRounded(std::size_t size)
-{
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (size + page - 1) / page * page;
-}
-
 }  // namespace
 
 TSharedBytes::TSharedBytes(std::size_t size)
 {
-    if (size == 0)
-        return;
-    fd_ = ::memfd_create("frimble-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd_ < 0)
-        RaiseNoRoom(size, errno);
-    mapped_ = PageRounded(size);
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        const int error = errno;
-        Release();
-        RaiseNoRoom(size, error);
+    try {
+        bytes_.resize(size);
+    } catch (const std::bad_alloc&) {
+        RaiseNoRoom(size, ENOMEM);
     }
-    void* data = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (data == MAP_FAILED) {
-        const int error = errno;
-        data_ = nullptr;
-        Release();
-        RaiseNoRoom(size, error);
-    }
-    data_ = static_cast<std::uint8_t*>(data);
-    size_ = size;
 }
 
 TSharedBytes::~TSharedBytes() { Release(); }
 
 TSharedBytes::TSharedBytes(TSharedBytes&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)),
-      sealed_(std::exchange(other.sealed_, false))
-{}
+    : bytes_(std::move(other.bytes_)), fd_(std::exchange(other.fd_, -1)), sealed_(std::exchange(other.sealed_, false))
+{
+    other.bytes_.clear();
+}
 
 TSharedBytes& TSharedBytes::operator=(TSharedBytes&& other) noexcept
 {
     if (this != &other) {
         Release();
+        bytes_ = std::move(other.bytes_);
+        other.bytes_.clear();
         fd_ = std::exchange(other.fd_, -1);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapped_ = std::exchange(other.mapped_, 0);
         sealed_ = std::exchange(other.sealed_, false);
     }
     return *this;
@@ -76,42 +53,55 @@ TSharedBytes& TSharedBytes::operator=(TSharedBytes&& other) noexcept
 
 TSharedBytes TSharedBytes::Copy(std::span<const std::uint8_t> bytes)
 {
-    TSharedBytes shared(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(shared.data_, bytes.data(), bytes.size());
+    TSharedBytes shared;
+    try {
+        shared.bytes_.assign(bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        RaiseNoRoom(bytes.size(), ENOMEM);
+    }
     return shared;
 }
 
 void TSharedBytes::Seal()
 {
-    if (sealed_ || fd_ < 0)
+    if (sealed_ || bytes_.empty())
         return;
-    // A future write seal leaves this mapping as it is (nothing writes it again) and refuses every
-    // new writable one; a decoder that could shrink the file would make this process fault on it.
-    if (::fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0)
-        throw EInOutError(std::string("picture bytes: cannot seal: ") + std::strerror(errno));
-    sealed_ = true;
-}
-
-void TSharedBytes::Shrink(std::size_t size)
-{
-    if (size >= size_)
-        return;
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    const std::size_t size = bytes_.size();
+    const int fd = ::memfd_create("frimble-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
         RaiseNoRoom(size, errno);
-    size_ = size;
+    const auto fail = [&](int error) {
+        ::close(fd);
+        RaiseNoRoom(size, error);
+    };
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        fail(errno);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, bytes_.data() + done, size - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            fail(put < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(put);
+    }
+    // No mapping of the file exists, so the write seal holds for every process from now on; a decoder
+    // that could shrink the file would make a later reader of it fault.
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EInOutError(std::string("picture bytes: cannot seal: ") + std::strerror(error));
+    }
+    fd_ = fd;
+    sealed_ = true;
 }
 
 void TSharedBytes::Release()
 {
-    if (data_ != nullptr)
-        ::munmap(data_, mapped_);
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    data_ = nullptr;
-    size_ = 0;
-    mapped_ = 0;
+    bytes_.clear();
     sealed_ = false;
 }
 
@@ -137,8 +127,8 @@ TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identit
     DescriptorIdentity(fd, opened);  // a regular file, as fstat has just said
     TSharedBytes bytes(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
-    while (done < bytes.size_) {
-        const ssize_t got = ::read(fd, bytes.data_ + done, bytes.size_ - done);
+    while (done < bytes.bytes_.size()) {
+        const ssize_t got = ::read(fd, bytes.bytes_.data() + done, bytes.bytes_.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -164,6 +154,6 @@ TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identit
         identity = TReadIdentity();
         return TSharedBytes::Copy(ReadWholeFile(path, maxBytes));
     }
-    bytes.Shrink(done);  // it shrank while it was read
+    bytes.bytes_.resize(done);  // it shrank while it was read
     return bytes;
 }

@@ -1,6 +1,8 @@
-// TSharedBytes: a file's bytes held in an anonymous memory file, so that the decoder process maps them
-// instead of receiving a copy. This process writes them (reading the file, revealing it) and then seals
-// them: from then on nobody, the decoder included, can change, shrink or grow them.
+// TSharedBytes: a file's bytes, to be handed to a decoder process in an anonymous memory file. This
+// process writes them (reading the file, revealing it) in its own memory, and sealing puts them into
+// the memory file, sealed: from then on nobody, the decoder included, can change, shrink or grow what
+// the decoder reads. The bytes go into the file by a write, not through a mapping of it: a mapping's
+// pages would each cost a first touch, while this process's own memory is mostly reused.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 class TSharedBytes {
 public:
@@ -23,23 +26,21 @@ public:
 
     static TSharedBytes Copy(std::span<const std::uint8_t> bytes);
 
-    // Writable until sealed; writing after Seal() faults.
-    std::span<std::uint8_t> Bytes() { return {data_, size_}; }
-    std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
-    std::size_t Size() const { return size_; }
-    // The memory file, to hand to the decoder (sealed first); -1 for no bytes at all.
+    // This process's bytes. A change after Seal() reaches this view alone, never the memory file.
+    std::span<std::uint8_t> Bytes() { return {bytes_.data(), bytes_.size()}; }
+    std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), bytes_.size()}; }
+    std::size_t Size() const { return bytes_.size(); }
+    // The memory file, to hand to the decoder: -1 until sealed, and for no bytes at all.
     int Descriptor() const { return fd_; }
-    // Seals the bytes against any change from anywhere; idempotent.
+    // Puts the bytes into the memory file, sealed against any change from anywhere; idempotent.
+    // Raises EInOutError when the system has no room for them.
     void Seal();
 
 private:
     void Release();
-    void Shrink(std::size_t size);
 
+    std::vector<std::uint8_t> bytes_;
     int fd_ = -1;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // length of the mapping (size_ rounded up to pages)
     bool sealed_ = false;
 
     friend TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity, std::uint64_t maxBytes);

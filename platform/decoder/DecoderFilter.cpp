@@ -44,23 +44,16 @@ bool LoadDecoderFilter(int socket)
         built = built && AllowFcntl(filter, command);
     for (const int call : {
              SCMP_SYS(poll),
-             SCMP_SYS(ppoll),  // waiting for the socket
-             SCMP_SYS(munmap),
-             SCMP_SYS(mremap),
-             SCMP_SYS(brk),
+             SCMP_SYS(ppoll),    // waiting for the socket
+             SCMP_SYS(pread64),  // the request's bytes, from the memory file that came with it
+             SCMP_SYS(munmap),        SCMP_SYS(mremap),       SCMP_SYS(brk),
              SCMP_SYS(madvise),  // memory
-             SCMP_SYS(memfd_create),
-             SCMP_SYS(ftruncate),
+             SCMP_SYS(memfd_create),  SCMP_SYS(ftruncate),
              SCMP_SYS(close),  // the pixels' memory files
              SCMP_SYS(futex),  // locks inside the libraries
-             SCMP_SYS(clock_gettime),
-             SCMP_SYS(clock_getres),
-             SCMP_SYS(gettimeofday),
-             SCMP_SYS(clock_nanosleep),
+             SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(clock_nanosleep),
              SCMP_SYS(setitimer),  // the decode clock
-             SCMP_SYS(rt_sigreturn),
-             SCMP_SYS(exit),
-             SCMP_SYS(exit_group),
+             SCMP_SYS(rt_sigreturn),  SCMP_SYS(exit),         SCMP_SYS(exit_group),
          })
         built = built && Allow(filter, call);
     built = built && seccomp_load(filter) == 0;

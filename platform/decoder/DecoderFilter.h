@@ -1,7 +1,8 @@
 // The seccomp filter of a decoder process, built with libseccomp: it allows what decoding needs
-// (reading and writing its one socket with descriptors passed over it, memory mapping without
-// execution, memory files and their seals, futexes, clocks and its decode timers, exit) and kills the
-// process at any other call: opening files, sockets, exec, fork and clone, ptrace, kill, and the rest.
+// (reading and writing its one socket with descriptors passed over it, reading the memory file of
+// the bytes it is given, memory mapping without execution, memory files and their seals, futexes, clocks and its decode
+// timers, exit) and kills the process at any other call: opening files, sockets, exec, fork and clone, ptrace, kill,
+// and the rest.
 #pragma once
 
 // Whether this build's decoders run under the filter. AddressSanitizer, ThreadSanitizer and the

@@ -1,5 +1,6 @@
 #include "platform/decoder/DecoderProcess.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Graphic.h"
 #include "platform/PictureFormats.h"
 #include "platform/PixelMemory.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -19,11 +19,12 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-// A page of (b) in any layout fits; larger pictures are rare and fault their own buffers in.
-constexpr std::uint64_t kMaxSpareBytes = std::uint64_t{48} << 20;
+// What the decoder keeps, the program copies: the same bound on both sides.
+static_assert(kMaxKeptPixelBytes == kMaxCopiedPixelBytes);
 
 void CopyText(char* to, std::size_t room, std::string_view text)
 {
@@ -42,26 +43,33 @@ void StartDecodeClock(bool start)
     ::setitimer(ITIMER_REAL, &wall, nullptr);
 }
 
-// The pixels' own memory file, sealed; a buffer from elsewhere is copied into one first. -1 when
-// neither can be had.
-int SealedPixels(std::unique_ptr<TGraphic> graphic)
+// The pixels' memory file and how it goes over: a kept buffer as it is (the program copies it out), any
+// other sealed. A buffer from elsewhere is copied into one first. Fd -1 when neither can be had.
+struct THandedPixels {
+    int Fd = -1;
+    TPixelHandover Handover = TPixelHandover::Sealed;
+};
+
+THandedPixels HandedPixels(std::unique_ptr<TGraphic> graphic)
 {
     QImage pixels = graphic->Pixels();
     graphic.reset();
-    int fd = PixelMemoryFile(pixels);
-    if (fd < 0) {
+    TPixelFile file = PixelMemoryFile(pixels);
+    if (file.Fd < 0) {
         QImage copy = NewPixelImage(pixels.width(), pixels.height(), pixels.format());
         if (copy.isNull() || copy.bytesPerLine() != pixels.bytesPerLine())
-            return -1;
+            return {};
         std::memcpy(copy.bits(), pixels.constBits(), static_cast<std::size_t>(pixels.sizeInBytes()));
-        fd = PixelMemoryFile(copy);
+        file = PixelMemoryFile(copy);
     }
+    if (file.Kept)
+        return {file.Fd, TPixelHandover::Copied};
     pixels = QImage();  // the writable mapping goes, or the write seal is refused
-    if (fd >= 0 && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        ::close(fd);
-        fd = -1;
+    if (file.Fd >= 0 && ::fcntl(file.Fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(file.Fd);
+        file.Fd = -1;
     }
-    return fd;
+    return {file.Fd, TPixelHandover::Sealed};
 }
 
 // The readers named, in order; the first that takes the bytes answers with its picture.
@@ -97,7 +105,9 @@ void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, 
         answer.ColourCount = static_cast<std::uint32_t>(std::min<qsizetype>(colours.size(), kMaxColours));
         std::copy_n(colours.begin(), answer.ColourCount, answer.Colours);
         answer.Reader = i;
-        pixels = SealedPixels(std::move(graphic));
+        const THandedPixels handed = HandedPixels(std::move(graphic));
+        pixels = handed.Fd;
+        answer.Handover = static_cast<std::uint32_t>(handed.Handover);
         if (pixels < 0) {
             CopyText(answer.Refusals[i], kRefusalBytes, "cannot hand the picture over: out of memory");
             return;
@@ -105,6 +115,25 @@ void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, 
         answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Decoded);
         return;
     }
+}
+
+// The request's bytes, read into memory the decoder keeps from one request to the next: read, not
+// mapped, since every page of a fresh mapping costs a first touch and these pages are touched already.
+// Empty when there are none or they cannot be read (the readers then refuse them).
+std::span<const std::uint8_t> ReadInput(int input, std::uint64_t size)
+{
+    static std::vector<std::uint8_t> kept;
+    if (input < 0 || size == 0 || size > kMaxWholeFileBytes)
+        return {};
+    kept.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < kept.size()) {
+        const ssize_t got = ::pread(input, kept.data() + done, kept.size() - done, static_cast<off_t>(done));
+        if (got <= 0)
+            return {};
+        done += static_cast<std::size_t>(got);
+    }
+    return kept;
 }
 
 void Size(std::span<const std::uint8_t> bytes, TDecodeAnswer& answer)
@@ -127,13 +156,9 @@ void ServeDecodeRequests(int socket)
             ::_exit(0);  // the program has gone, or spoke nonsense
         answer = TDecodeAnswer{};
         int pixels = -1;
-        const void* mapped = MAP_FAILED;
-        const auto inputBytes = static_cast<std::size_t>(request.InputBytes);
-        if (input >= 0 && inputBytes > 0)
-            mapped = ::mmap(nullptr, inputBytes, PROT_READ, MAP_SHARED, input, 0);
-        const std::span<const std::uint8_t> bytes =
-            mapped == MAP_FAILED ? std::span<const std::uint8_t>()
-                                 : std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(mapped), inputBytes);
+        const std::span<const std::uint8_t> bytes = ReadInput(input, request.InputBytes);
+        if (input >= 0)
+            ::close(input);
 
         StartDecodeClock(true);
         if (request.Work == static_cast<std::uint32_t>(TDecodeWork::Size))
@@ -142,21 +167,12 @@ void ServeDecodeRequests(int socket)
             Decode(request, bytes, answer, pixels);
         StartDecodeClock(false);
 
-        if (mapped != MAP_FAILED)
-            ::munmap(const_cast<void*>(mapped), inputBytes);
-        if (input >= 0)
-            ::close(input);
         const bool sent = SendDecoderMessage(socket, &answer, sizeof answer, pixels);
         if (pixels >= 0)
             ::close(pixels);
         if (!sent)
             ::_exit(0);
-        // The next picture is most likely of the same size: its buffer is faulted in while the program
-        // draws this one, not while it waits for the next.
-        if (pixels >= 0) {
-            const std::uint64_t length = answer.BytesPerLine * static_cast<std::uint64_t>(answer.Height);
-            if (length <= kMaxSpareBytes)
-                PrepareSparePixelFile(static_cast<std::size_t>(length));
-        }
+        if (answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded))
+            LetGoOfUnusedPixelFiles();
     }
 }

@@ -1,7 +1,7 @@
 // What the program and a decoder process say to each other over their socket: one request, one
 // answer, each a single datagram of fixed layout with at most one descriptor beside it (the revealed
-// bytes going, the sealed pixels coming back). Both sides use the same structs; the program trusts
-// nothing in an answer until DecoderAnswer.h has checked it.
+// bytes going, the pixels coming back). Both sides use the same structs; the program trusts nothing
+// in an answer until DecoderAnswer.h has checked it.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,17 @@ struct TDecodeRequest {
     std::uint64_t MaxDecodedBytes = 0;
 };
 
+// How the pixels of a Decoded answer come over. A memory file's pages cost far more the first time a
+// process touches them than ever after, so a decoder keeps the buffers of pictures up to
+// kMaxCopiedPixelBytes and writes them again for each picture; the program copies such pixels out at
+// once, before it sends its next request. Larger pictures come in a memory file of their own, sealed,
+// which the program maps instead: never two copies of a large picture.
+enum class TPixelHandover : std::uint32_t {
+    Sealed = 1,  // the picture's own memory file, sealed against every change: mapped
+    Copied = 2,  // the decoder's kept buffer, its size sealed: copied out before the next request
+};
+inline constexpr std::uint64_t kMaxCopiedPixelBytes = std::uint64_t{48} << 20;
+
 enum class TDecodeStatus : std::uint32_t {
     Decoded = 1,   // Reader took it; the pixels come beside the answer
     Refused = 2,   // no reader took it; Refusals say why
@@ -41,6 +52,8 @@ struct TDecodeAnswer {
     std::int32_t Height = 0;
     std::int32_t Layout = 0;  // a QImage::Format
     std::uint32_t ColourCount = 0;
+    std::uint32_t Handover = 0;  // a TPixelHandover, for a Decoded answer
+    std::uint32_t Reserved = 0;
     std::uint64_t BytesPerLine = 0;
     std::uint64_t DecodedBytes = 0;
     std::uint32_t Colours[kMaxColours] = {};               // QRgb values for a palette picture

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -111,9 +112,12 @@ TEST(PixelMemory, LargeBuffersAskForHugePagesWhereOffered)
 
 TEST(PixelMemory, LargeBufferIsReturnedWithItsLastPicture)
 {
+    // Larger than a buffer kept for the next picture may be.
+    constexpr int kWidth = 8000, kHeight = 7000;
+    ASSERT_GT(std::size_t{kWidth} * kHeight, kMaxKeptPixelBytes);
     const uchar* bits = nullptr;
     {
-        QImage image = NewPixelImage(4000, 3000, QImage::Format_Grayscale8);
+        QImage image = NewPixelImage(kWidth, kHeight, QImage::Format_Grayscale8);
         ASSERT_FALSE(image.isNull());
         bits = image.constBits();
         QImage second = image;
@@ -123,6 +127,45 @@ TEST(PixelMemory, LargeBufferIsReturnedWithItsLastPicture)
     if (HugePagesOffered()) {
         EXPECT_FALSE(Mapped(bits)) << "the buffer outlived its pictures";
     }
+}
+
+TEST(PixelMemory, TheLastBufferLetGoOfServesTheNextPictureOfAboutItsSize)
+{
+    if (!HugePagesOffered())
+        GTEST_SKIP() << "this system grants no transparent huge pages on request: buffers are Qt's own";
+    const uchar* first = nullptr;
+    {
+        const QImage image = NewPixelImage(2480, 3508, QImage::Format_Grayscale8);
+        ASSERT_FALSE(image.isNull());
+        first = image.constBits();
+    }
+    EXPECT_TRUE(Mapped(first)) << "kept for the next picture";
+    // A much smaller picture takes a buffer of its own and leaves the kept one be.
+    const QImage small = NewPixelImage(1240, 1754, QImage::Format_Grayscale8);
+    EXPECT_NE(small.constBits(), first);
+    QImage next = NewPixelImage(2480, 3500, QImage::Format_Grayscale8);
+    ASSERT_FALSE(next.isNull());
+    EXPECT_EQ(next.constBits(), first) << "a picture of about the same size gets the kept buffer";
+    // It is the new picture's own: every row can be written and read back.
+    for (int y = 0; y < next.height(); ++y)
+        std::memset(next.scanLine(y), y % 251, static_cast<std::size_t>(next.width()));
+    for (int y = 0; y < next.height(); y += 97)
+        EXPECT_EQ(next.constScanLine(y)[next.width() - 1], y % 251);
+}
+
+TEST(PixelMemory, OnlyOneBufferIsKept)
+{
+    if (!HugePagesOffered())
+        GTEST_SKIP() << "this system grants no transparent huge pages on request: buffers are Qt's own";
+    QImage a = NewPixelImage(3000, 3000, QImage::Format_Grayscale8);
+    QImage b = NewPixelImage(3000, 3000, QImage::Format_Grayscale8);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    const uchar* aBits = a.constBits();
+    const uchar* bBits = b.constBits();
+    a = QImage();
+    b = QImage();
+    EXPECT_NE(Mapped(aBits), Mapped(bBits)) << "one of the two buffers let go of is kept, and only one";
 }
 
 TEST(PixelMemory, ImpossibleSizesGiveANullPicture)

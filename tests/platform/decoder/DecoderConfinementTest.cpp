@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MisbehaviourCase{"write", false, true}, MisbehaviourCase{"segfault", false, false},
                       MisbehaviourCase{"spin", false, false}, MisbehaviourCase{"lie-size", false, false},
                       MisbehaviourCase{"lie-stride", false, false}, MisbehaviourCase{"lie-reader", false, false},
-                      MisbehaviourCase{"lie-unsealed", false, false}),
+                      MisbehaviourCase{"lie-unsealed", false, false}, MisbehaviourCase{"lie-handover", false, false},
+                      MisbehaviourCase{"lie-kept-size", false, false},
+                      MisbehaviourCase{"lie-kept-unsized", false, false},
+                      MisbehaviourCase{"lie-kept-large", false, false}),
     [](const ::testing::TestParamInfo<MisbehaviourCase>& test) {
         std::string name = test.param.action;
         for (char& ch : name)

@@ -22,24 +22,28 @@ namespace {
 
 constexpr int kDecoderSocket = 3;
 
-// A Decoded answer with a sealed memory file of one page, whatever the answer claims.
-[[noreturn]] void Forge(TDecodeAnswer answer, bool seal)
+constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
+// A Decoded answer with a memory file of the given length (one page unless said) and seals, whatever
+// the answer claims.
+[[noreturn]] void Forge(TDecodeAnswer answer, int seals, off_t length = 4096)
 {
     const int pixels = ::memfd_create("forged", MFD_ALLOW_SEALING);
-    if (pixels >= 0 && ::ftruncate(pixels, 4096) == 0 && seal)
-        ::fcntl(pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+    if (pixels >= 0 && ::ftruncate(pixels, length) == 0 && seals != 0)
+        ::fcntl(pixels, F_ADD_SEALS, seals);
     answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Decoded);
     SendDecoderMessage(kDecoderSocket, &answer, sizeof answer, pixels);
     ::_exit(0);
 }
 
-TDecodeAnswer Grey(int width, int height, std::uint64_t bytesPerLine)
+TDecodeAnswer Grey(int width, int height, std::uint64_t bytesPerLine, TPixelHandover handover = TPixelHandover::Sealed)
 {
     TDecodeAnswer answer;
     answer.Width = width;
     answer.Height = height;
     answer.Layout = QImage::Format_Grayscale8;
     answer.BytesPerLine = bytesPerLine;
+    answer.Handover = static_cast<std::uint32_t>(handover);
     return answer;
 }
 
@@ -72,15 +76,28 @@ void Misbehave(const std::string& action, const std::string& argument)
         for (;;)
             turns = turns + 1;
     } else if (action == "lie-size") {
-        Forge(Grey(4096, 4096, 4096), true);  // 16 MB claimed, one page sent
+        Forge(Grey(4096, 4096, 4096), kAllSeals);  // 16 MB claimed, one page sent
     } else if (action == "lie-stride") {
-        Forge(Grey(64, 8, 16), true);  // rows shorter than the width
+        Forge(Grey(64, 8, 16), kAllSeals);  // rows shorter than the width
     } else if (action == "lie-reader") {
         TDecodeAnswer answer = Grey(64, 8, 64);
         answer.Reader = 7;  // only three were asked
-        Forge(answer, true);
+        Forge(answer, kAllSeals);
     } else if (action == "lie-unsealed") {
-        Forge(Grey(64, 8, 64), false);  // the decoder could still change or shrink the pixels
+        Forge(Grey(64, 8, 64), F_SEAL_SHRINK | F_SEAL_GROW);  // the decoder could still change the pixels
+    } else if (action == "lie-handover") {
+        TDecodeAnswer answer = Grey(64, 8, 64);
+        answer.Handover = 9;  // neither mapped nor copied
+        Forge(answer, kAllSeals);
+    } else if (action == "lie-kept-size") {
+        // A kept buffer of one page, said to hold 2 MB.
+        Forge(Grey(1024, 2048, 1024, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW);
+    } else if (action == "lie-kept-unsized") {
+        // A kept buffer that holds every row now but could be cut short while the program reads it.
+        Forge(Grey(64, 64, 64, TPixelHandover::Copied), F_SEAL_GROW);
+    } else if (action == "lie-kept-large") {
+        // 64 MB to copy: a picture that large may only come sealed, or the program would hold it twice.
+        Forge(Grey(8192, 8192, 8192, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW, off_t{64} << 20);
     }
     throw EInvalidGraphic("misbehaving reader: " + action + " did not end the decoder");
 }
