@@ -470,6 +470,18 @@ program_windows() {
   xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
 }
 
+# Waits up to SECS for a window of the program named CAPTION other than its main window WID: the error
+# box. Prints its id; returns 1 when none showed.
+wait_for_error_box() {
+  local secs=$1 deadline box=""
+  deadline=$((SECONDS + secs))
+  while [ -z "$box" ] && ((SECONDS <= deadline)); do
+    box=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
+    [ -n "$box" ] || sleep 0.05
+  done
+  [ -n "$box" ] && echo "$box"
+}
+
 # Gives window WID the keyboard and presses KEY, as a user would (XTEST, not a sent event).
 press_in() {
   local wid=$1 key=$2 deadline=$((SECONDS + 10))

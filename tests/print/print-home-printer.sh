@@ -99,12 +99,7 @@ CUPS_SERVER="$CUPS_SERVER" cupsreject -r "out of paper" "$queue"
 click_print_and_wait_for '^Print' 20
 [ -n "$FOUND" ] || fatal "no print dialog opened on the refusing queue"
 press_in "$FOUND" Return
-deadline=$((SECONDS + 20))
-box_wid=""
-while [ -z "$box_wid" ] && ((SECONDS <= deadline)); do
-  box_wid=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
-  sleep 0.05
-done
+box_wid=$(wait_for_error_box 20) || true
 if [ -n "$box_wid" ]; then
   grab "$E2E_SCRATCH/refused.rgb"
   save_png "$E2E_SCRATCH/refused.rgb" "$E2E_ARTEFACTS/refused.png"

@@ -186,12 +186,7 @@ wait_until_closed "$DIALOG" 20 || fail "the print dialog stays open after Escape
 open_print_dialog || fatal "no print dialog opened after the third click on Print"
 "$harness" remove-queue "$cups_dir" "$queue"
 press_in "$DIALOG" Return
-deadline=$((SECONDS + 20))
-box_wid=""
-while [ -z "$box_wid" ] && ((SECONDS <= deadline)); do
-  box_wid=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
-  sleep 0.05
-done
+box_wid=$(wait_for_error_box 20) || true
 if [ -n "$box_wid" ]; then
   grab "$E2E_SCRATCH/error-box.rgb"
   save_png "$E2E_SCRATCH/error-box.rgb" "$E2E_ARTEFACTS/error-box.png"
@@ -219,12 +214,7 @@ main_window_layout
 wait_for_colour "$E2E_SCRATCH/bare.rgb" $((WIN_X + PRINT_L + 5)) $((WIN_Y + PRINT_T + 20)) "$FACE_RGB" 60 ||
   fatal "the Print button never painted in the copy without its module"
 click_control "$PRINT_L" "$PRINT_T" "$PRINT_W" "$PRINT_H"
-deadline=$((SECONDS + 20))
-box_wid=""
-while [ -z "$box_wid" ] && ((SECONDS <= deadline)); do
-  box_wid=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
-  sleep 0.05
-done
+box_wid=$(wait_for_error_box 20) || true
 if [ -n "$box_wid" ]; then
   grab "$E2E_SCRATCH/no-module.rgb"
   save_png "$E2E_SCRATCH/no-module.rgb" "$E2E_ARTEFACTS/no-module.png"
