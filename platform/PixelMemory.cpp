@@ -36,6 +36,17 @@ struct TMapping {
     std::size_t length;
 };
 
+// Whether a buffer of held bytes may serve a picture of wanted bytes: large enough and not much
+// larger, so that a small picture does not hold on to a large buffer.
+bool FitsAbout(std::size_t held, std::size_t wanted) { return held >= wanted && held - wanted <= wanted / 4; }
+
+// size bytes rounded up to whole pages.
+std::size_t WholePages(std::uint64_t size)
+{
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+}
+
 // The last large buffer let go of, kept for the next picture of about its size: pictures of one size
 // come one after another, and pages touched before cost nothing to touch again, while a fresh buffer
 // costs a fault for every huge page and its clearing. Only up to kMaxKeptPixelBytes: never a second
@@ -60,7 +71,7 @@ void Unmap(void* info)
 TMapping* TakeSpare(std::size_t length)
 {
     const std::lock_guard lock(spareMutex);
-    if (spare.start == nullptr || spare.length < length || spare.length - length > length / 4)
+    if (spare.start == nullptr || !FitsAbout(spare.length, length))
         return nullptr;
     return new TMapping{std::exchange(spare, TMapping{nullptr, 0})};
 }
@@ -167,8 +178,7 @@ TKeptFile* TakeKeptFile(std::size_t length)
     for (TKeptFile& slot : kept) {
         if (slot.inUse)
             continue;
-        // Large enough and not much larger: a small picture need not hold on to a large buffer.
-        if (slot.file.start != nullptr && slot.file.length >= length && slot.file.length - length <= length / 4)
+        if (slot.file.start != nullptr && FitsAbout(slot.file.length, length))
             return &slot;
         if (free == nullptr || slot.file.start == nullptr)
             free = &slot;
@@ -190,8 +200,7 @@ QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint
     if (bytesPerLine > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
         size > std::numeric_limits<std::size_t>::max() / 2)
         return QImage();
-    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+    const std::size_t length = WholePages(size);
     if (length <= kMaxKeptPixelBytes) {
         if (TKeptFile* slot = TakeKeptFile(length)) {
             QImage image(static_cast<uchar*>(slot->file.start), width, height, static_cast<qsizetype>(bytesPerLine),
@@ -259,8 +268,7 @@ QImage NewPixelImage(int width, int height, QImage::Format format)
         size > std::numeric_limits<std::size_t>::max() / 2)
         return QImage(width, height, format);
 
-    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t length = (static_cast<std::size_t>(size) + pageSize - 1) / pageSize * pageSize;
+    const std::size_t length = WholePages(size);
     TMapping* mapping = TakeSpare(length);
     if (mapping == nullptr) {
         void* buffer = MapAligned(length);
