@@ -3,6 +3,7 @@
 #include "platform/Graphic.h"
 #include "platform/Picture.h"
 #include "platform/PictureFormats.h"
+#include "platform/ThreadPriority.h"
 #include "platform/decoder/DecoderAnswer.h"
 #include "platform/decoder/DecoderProcess.h"
 #include "platform/decoder/DecoderProtocol.h"
@@ -30,16 +31,18 @@ constexpr int kAnswerMs = (kDecodeSeconds * 4 + 5) * 1000;
 class TDecoderPool {
 public:
     // A decoder for one exchange, started if its slot has none; nullptr when none can be started.
-    TSpawnedDecoder* Acquire()
+    // Threads at the lowered priority have a decoder of their own at that priority, so that work
+    // ahead of the user stays behind the window in the other process too.
+    TSpawnedDecoder* Acquire(bool lowered)
     {
+        const std::size_t slot = lowered ? 1 : 0;
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return std::any_of(busy_.begin(), busy_.end(), [](bool b) { return !b; }); });
-        const auto slot = static_cast<std::size_t>(std::find(busy_.begin(), busy_.end(), false) - busy_.begin());
+        idle_.wait(lock, [&] { return !busy_[slot]; });
         busy_[slot] = true;
         lock.unlock();
         TSpawnedDecoder& decoder = decoders_[slot];
         if (decoder.Socket < 0) {
-            decoder = SpawnDecoder();
+            decoder = SpawnDecoder(lowered);
             if (decoder.Socket >= 0)
                 ++started_;
         }
@@ -59,7 +62,7 @@ public:
             const std::lock_guard lock(mutex_);
             busy_[static_cast<std::size_t>(decoder - decoders_.data())] = false;
         }
-        idle_.notify_one();
+        idle_.notify_all();
     }
 
     std::size_t Started() const { return started_; }
@@ -105,7 +108,7 @@ bool Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t re
               TAnsweredPicture& picture)
 {
     bytes.Seal();
-    TSpawnedDecoder* decoder = Pool().Acquire();
+    TSpawnedDecoder* decoder = Pool().Acquire(ThisThreadPriorityLowered());
     if (decoder == nullptr)
         return false;
     int pixels = -1;

@@ -1,8 +1,10 @@
 // Decoding pictures in decoder processes, never in the program: pictures come from anywhere, and a
 // reader that a crafted file takes over finds itself in a confined process (decoder/) that can reach
 // nothing, while the program checks every answer as it would check a file. At most two decoders run
-// at once (a show never waits behind a read-ahead); one that crashes, is ended by its limits or
-// answers wrongly is replaced through the spawner, and its picture counts as one no reader takes.
+// at once: one for threads at the normal priority, and one at the lowered priority for the threads
+// that asked for it (the read-ahead), so a show never waits behind a read-ahead, nor competes with
+// one on equal terms. One that crashes, is ended by its limits or answers wrongly is replaced
+// through the spawner, and its picture counts as one no reader takes.
 #pragma once
 
 #include "platform/SharedBytes.h"

@@ -11,10 +11,13 @@ namespace {
 // the window's thread gets, and all of an idle one.
 constexpr int kNiceSteps = 5;
 
+thread_local bool lowered = false;
+
 }  // namespace
 
 void LowerThisThreadPriority()
 {
+    lowered = true;
     // On Linux a thread has its own nice value, addressed by its thread id.
     const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
@@ -22,3 +25,5 @@ void LowerThisThreadPriority()
     if (errno == 0)
         ::setpriority(PRIO_PROCESS, thread, now + kNiceSteps);
 }
+
+bool ThisThreadPriorityLowered() { return lowered; }

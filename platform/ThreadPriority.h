@@ -5,3 +5,6 @@
 // Lowers the calling thread's scheduling priority (a higher nice value, this thread alone). Quietly
 // does nothing where the system refuses.
 void LowerThisThreadPriority();
+// Whether the calling thread has asked for the lower priority: work it hands to another process
+// (a picture's decode) runs there at the same lower priority.
+bool ThisThreadPriorityLowered();

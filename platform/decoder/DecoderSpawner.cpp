@@ -3,6 +3,7 @@
 #include "platform/decoder/DecoderConfinement.h"
 #include "platform/decoder/DecoderProcess.h"
 #include "platform/decoder/DecoderProtocol.h"
+#include "platform/ThreadPriority.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,10 @@ constexpr int kSpawnAnswerMs = 10000;
 
 int spawnerSocket = -1;  // the program's end; -1 until started
 std::mutex spawning;
+
+// What the program asks the spawner for, one byte a decoder.
+constexpr char kDecoder = 1;
+constexpr char kLoweredDecoder = 2;
 
 struct TSpawnAnswer {
     std::int32_t Pid = 0;
@@ -68,6 +73,8 @@ bool SingleThreaded()
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
             const pid_t decoder = ::fork();
             if (decoder == 0) {
+                if (asked == kLoweredDecoder)
+                    LowerThisThreadPriority();  // the decoder's one thread
                 ::close(control);
                 ::close(pair[0]);
                 ServeDecodeRequests(ConfineDecoder(pair[1]));
@@ -119,13 +126,13 @@ bool StartDecoderSpawner()
 
 bool DecoderSpawnerStarted() { return spawnerSocket >= 0; }
 
-TSpawnedDecoder SpawnDecoder()
+TSpawnedDecoder SpawnDecoder(bool lowered)
 {
     TSpawnedDecoder spawned;
     if (spawnerSocket < 0)
         return spawned;
     const std::lock_guard lock(spawning);
-    const char ask = 1;
+    const char ask = lowered ? kLoweredDecoder : kDecoder;
     if (::send(spawnerSocket, &ask, 1, MSG_NOSIGNAL) != 1)
         return spawned;
     TSpawnAnswer answer;

@@ -17,5 +17,6 @@ struct TSpawnedDecoder {
 bool StartDecoderSpawner();
 bool DecoderSpawnerStarted();
 
-// A fresh confined decoder. Safe from any thread; each call waits for the spawner's answer.
-TSpawnedDecoder SpawnDecoder();
+// A fresh confined decoder, at a lowered priority (LowerThisThreadPriority) when asked. Safe from any
+// thread; each call waits for the spawner's answer.
+TSpawnedDecoder SpawnDecoder(bool lowered = false);

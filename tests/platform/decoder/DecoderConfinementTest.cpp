@@ -8,6 +8,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/PictureDecoding.h"
+#include "platform/ThreadPriority.h"
 #include "platform/decoder/DecoderFilter.h"
 #include "store/PictureFile.h"
 #include "store/PictureStore.h"
@@ -17,10 +18,15 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern std::string NotGivenFilePath;
@@ -147,6 +153,82 @@ TEST(DecoderProcessTest, RunsFilteredWithoutPrivilegesOrAnyDescriptorButItsSocke
             EXPECT_EQ(given, (std::vector<std::string>{"0", "1", "2", "3"}));
         }
     }
+}
+
+// The nice value of process pid (19 at most, as the kernel clamps it).
+int NiceOf(pid_t pid)
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    EXPECT_EQ(errno, 0) << pid;
+    return nice;
+}
+
+// The nice values of the decoders that run now.
+std::vector<int> DecoderNiceValues()
+{
+    std::vector<int> values;
+    for (const pid_t pid : DecoderProcessIds())
+        values.push_back(NiceOf(pid));
+    return values;
+}
+
+// Work ahead of the user (a thread that lowered its priority, as the read-ahead's does) is decoded at
+// that priority in the other process too, and a show's decode at the program's own.
+TEST(DecoderProcessTest, DecodesAtThePriorityOfTheThreadThatAsks)
+{
+    TempFolder folder;
+    const std::string path = folder.Path() + "picture.rzz";
+    WriteFile(path, Concealed(MakePicture(16, 16, "png")));
+    const int own = NiceOf(::getpid());
+    const int lowered = std::min(own + 5, 19);
+    if (own == lowered)
+        GTEST_SKIP() << "this process runs at the lowest priority already";
+
+    TPicture shown;
+    ASSERT_NE(ReadConcealedPicture(path, shown), nullptr);
+    const std::vector<int> afterShow = DecoderNiceValues();
+    EXPECT_NE(std::find(afterShow.begin(), afterShow.end(), own), afterShow.end()) << "no decoder at our priority";
+
+    bool readAhead = false;
+    std::thread ahead([&] {
+        LowerThisThreadPriority();
+        TPicture picture;
+        readAhead = ReadConcealedPicture(path, picture) != nullptr;
+    });
+    ahead.join();
+    ASSERT_TRUE(readAhead);
+    const std::vector<int> afterReadAhead = DecoderNiceValues();
+    EXPECT_NE(std::find(afterReadAhead.begin(), afterReadAhead.end(), lowered), afterReadAhead.end())
+        << "no decoder at the read-ahead's priority";
+    EXPECT_NE(std::find(afterReadAhead.begin(), afterReadAhead.end(), own), afterReadAhead.end())
+        << "the show's decoder went";
+}
+
+// A show's decode never waits for the read-ahead's, even one that takes its decoder's whole time.
+TEST(DecoderProcessTest, AShowIsNotHeldBehindAReadAheadThatSpins)
+{
+    TempFolder folder;
+    const std::string spinning = folder.Path() + "spinning.rzz";
+    const std::string shown = folder.Path() + "shown.rzz";
+    WriteFile(spinning, Concealed(Misbehaviour("spin", "")));
+    WriteFile(shown, Concealed(MakePicture(24, 50, "gif")));
+
+    std::atomic<bool> aheadDone = false;
+    std::thread ahead([&] {
+        LowerThisThreadPriority();
+        TPicture picture;
+        EXPECT_EQ(ReadConcealedPicture(spinning, picture), nullptr);
+        aheadDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the spin has its decoder by now
+    TPicture picture;
+    const bool read = ReadConcealedPicture(shown, picture) != nullptr;
+    const bool overtaken = !aheadDone.load();
+    ahead.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(picture.Width(), 24);
+    EXPECT_TRUE(overtaken) << "the show waited for the spinning read-ahead to end";
 }
 
 }  // namespace
