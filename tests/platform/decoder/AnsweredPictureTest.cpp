@@ -1,6 +1,8 @@
 // The program's side of an answer's pixels: a sealed memory file is mapped, a decoder's kept buffer is
 // copied out at once, and a file that is not what its answer says is refused. Also that the decoder's
 // kept buffers, written again for each picture, never change a picture the program holds.
+#include "GreyAnswer.h"
+
 #include "platform/Picture.h"
 #include "platform/PictureDecoding.h"
 #include "platform/SharedBytes.h"
@@ -27,18 +29,6 @@ constexpr int kAllSeals = kSizeSeals | F_SEAL_WRITE;
 
 // The grey level of (x, y) in the pattern of the given seed: every row and every seed differ.
 std::uint8_t Level(int x, int y, int seed) { return static_cast<std::uint8_t>(x * 7 + y * 13 + seed * 101); }
-
-TDecodeAnswer GreyAnswer(int width, int height, std::uint64_t bytesPerLine, TPixelHandover handover)
-{
-    TDecodeAnswer answer;
-    answer.Status = static_cast<std::uint32_t>(TDecodeStatus::Decoded);
-    answer.Width = width;
-    answer.Height = height;
-    answer.Layout = QImage::Format_Grayscale8;
-    answer.BytesPerLine = bytesPerLine;
-    answer.Handover = static_cast<std::uint32_t>(handover);
-    return answer;
-}
 
 // A memory file of rows of bytesPerLine bytes holding the pattern (the padding 0xEE), then length
 // bytes in all, then the seals.

@@ -1,5 +1,7 @@
 #include "MisbehavingReader.h"
 
+#include "GreyAnswer.h"
+
 #include "platform/Exceptions.h"
 #include "platform/Graphic.h"
 #include "platform/PictureFormats.h"
@@ -36,17 +38,6 @@ constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
     ::_exit(0);
 }
 
-TDecodeAnswer Grey(int width, int height, std::uint64_t bytesPerLine, TPixelHandover handover = TPixelHandover::Sealed)
-{
-    TDecodeAnswer answer;
-    answer.Width = width;
-    answer.Height = height;
-    answer.Layout = QImage::Format_Grayscale8;
-    answer.BytesPerLine = bytesPerLine;
-    answer.Handover = static_cast<std::uint32_t>(handover);
-    return answer;
-}
-
 void Misbehave(const std::string& action, const std::string& argument)
 {
     if (action == "open") {
@@ -76,28 +67,28 @@ void Misbehave(const std::string& action, const std::string& argument)
         for (;;)
             turns = turns + 1;
     } else if (action == "lie-size") {
-        Forge(Grey(4096, 4096, 4096), kAllSeals);  // 16 MB claimed, one page sent
+        Forge(GreyAnswer(4096, 4096, 4096), kAllSeals);  // 16 MB claimed, one page sent
     } else if (action == "lie-stride") {
-        Forge(Grey(64, 8, 16), kAllSeals);  // rows shorter than the width
+        Forge(GreyAnswer(64, 8, 16), kAllSeals);  // rows shorter than the width
     } else if (action == "lie-reader") {
-        TDecodeAnswer answer = Grey(64, 8, 64);
+        TDecodeAnswer answer = GreyAnswer(64, 8, 64);
         answer.Reader = 7;  // only three were asked
         Forge(answer, kAllSeals);
     } else if (action == "lie-unsealed") {
-        Forge(Grey(64, 8, 64), F_SEAL_SHRINK | F_SEAL_GROW);  // the decoder could still change the pixels
+        Forge(GreyAnswer(64, 8, 64), F_SEAL_SHRINK | F_SEAL_GROW);  // the decoder could still change the pixels
     } else if (action == "lie-handover") {
-        TDecodeAnswer answer = Grey(64, 8, 64);
+        TDecodeAnswer answer = GreyAnswer(64, 8, 64);
         answer.Handover = 9;  // neither mapped nor copied
         Forge(answer, kAllSeals);
     } else if (action == "lie-kept-size") {
         // A kept buffer of one page, said to hold 2 MB.
-        Forge(Grey(1024, 2048, 1024, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW);
+        Forge(GreyAnswer(1024, 2048, 1024, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW);
     } else if (action == "lie-kept-unsized") {
         // A kept buffer that holds every row now but could be cut short while the program reads it.
-        Forge(Grey(64, 64, 64, TPixelHandover::Copied), F_SEAL_GROW);
+        Forge(GreyAnswer(64, 64, 64, TPixelHandover::Copied), F_SEAL_GROW);
     } else if (action == "lie-kept-large") {
         // 64 MB to copy: a picture that large may only come sealed, or the program would hold it twice.
-        Forge(Grey(8192, 8192, 8192, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW, off_t{64} << 20);
+        Forge(GreyAnswer(8192, 8192, 8192, TPixelHandover::Copied), F_SEAL_SHRINK | F_SEAL_GROW, off_t{64} << 20);
     }
     throw EInvalidGraphic("misbehaving reader: " + action + " did not end the decoder");
 }
