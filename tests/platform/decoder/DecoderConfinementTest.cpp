@@ -139,9 +139,9 @@ TEST(DecoderProcessTest, RunsFilteredWithoutPrivilegesOrAnyDescriptorButItsSocke
             std::vector<std::string> given;  // all but the memory file kept for the next picture's pixels
             for (const std::string& name : names) {
                 char target[256] = {};
-                std::string path = fds;
-                path.append("/").append(name);
-                ASSERT_GT(::readlink(path.c_str(), target, sizeof target - 1), 0);
+                std::string entryPath = fds;
+                entryPath.append("/").append(name);
+                ASSERT_GT(::readlink(entryPath.c_str(), target, sizeof target - 1), 0);
                 const std::string link = target;
                 if (name == "0" || name == "1" || name == "2") {
                     EXPECT_EQ(link, "/dev/null") << name;
