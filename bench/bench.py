@@ -331,6 +331,17 @@ class Bench:
     def region_of(self, name, g):
         return frimble_layout(g)[0] if name == "frimble" else g
 
+    def settled_viewer(self, i, name, pset, v):
+        """Waits for viewer v's window and for its picture to stand still. Its picture's region, and
+        for the program the click on Next (None for the others, which step by key)."""
+        _, g = v.window(self.timeout_s(pset))
+        self.settle(self.displays[i], self.region_of(name, g), pset, v)
+        _, g = v.window()
+        if name != "frimble":
+            return g, None
+        region, (bx, by) = frimble_layout(g)
+        return region, f"click:{bx},{by}"
+
     # --- discovery: where the program's panel is, so the other viewers get a window of its size ---
 
     def discover(self):
@@ -481,17 +492,12 @@ class Bench:
                 for i, name in enumerate(VIEWERS):
                     viewers.append(self.start_viewer(i, name, pset, app, plain))
                 for i, (name, v) in enumerate(zip(VIEWERS, viewers)):
-                    wid, g = v.window(self.timeout_s(pset))
-                    self.settle(self.displays[i], self.region_of(name, g), pset, v)
-                    wid, g = v.window()
-                    if name == "frimble":
-                        region, (bx, by) = frimble_layout(g)
-                        action = f"click:{bx},{by}"
-                    elif name == "feh":
-                        region, action = g, "key:space"
-                    else:
+                    region, action = self.settled_viewer(i, name, pset, v)
+                    if name == "feh":
+                        action = "key:space"
+                    elif name == "nsxiv":
                         # nsxiv does not wrap around: after the last picture it walks back.
-                        region, action = g, f"key:n*{count - 1},p"
+                        action = f"key:n*{count - 1},p"
                     targets.append(f"{self.displays[i]}/{region_text(region)}/{action}/{v.process.pid}")
                 out = run([self.xwatch, "cycle", "--samples", str(first + second), "--memory-after", str(count - 1),
                            "--quiet", str(self.quiet_ms(pset)), "--timeout", str(self.timeout_s(pset))] + targets,
@@ -564,14 +570,9 @@ class Bench:
                     for i, name in enumerate(VIEWERS):
                         v = self.start_viewer(i, name, pset, app, plain)
                         try:
-                            wid, g = v.window(self.timeout_s(pset))
-                            self.settle(self.displays[i], self.region_of(name, g), pset, v)
-                            wid, g = v.window()
-                            if name == "frimble":
-                                region, (bx, by) = frimble_layout(g)
-                                action = f"click:{bx},{by}"
-                            else:
-                                region, action = g, "key:space" if name == "feh" else "key:n"
+                            region, action = self.settled_viewer(i, name, pset, v)
+                            if action is None:
+                                action = "key:space" if name == "feh" else "key:n"
                             cmd = [self.xwatch, "burst", "--region", region_text(region), "--samples",
                                    str(self.BURST_CLICKS), "--every", str(self.BURST_EVERY_MS), "--quiet",
                                    str(self.quiet_ms(pset)), "--timeout", "600", "--pid", str(v.process.pid)]
