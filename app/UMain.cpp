@@ -1,8 +1,8 @@
 #include "app/UMain.h"
 
 #include "app/Fitting.h"
-#include "platform/Application.h"
-#include "platform/Picture.h"
+#include "platform/window/Application.h"
+#include "platform/formats/Picture.h"
 #include "print/PrintOnDemand.h"
 #include "store/PictureView.h"
 

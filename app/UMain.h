@@ -7,12 +7,12 @@
 // thread: the window goes on answering, and a show that later clicks overtake is dropped unseen.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/Panel.h"
-#include "platform/PrinterSetupDialog.h"
-#include "platform/QueuedCalls.h"
-#include "platform/TransparentButton.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
+#include "platform/window/Panel.h"
+#include "platform/printing/PrinterSetupDialog.h"
+#include "platform/window/QueuedCalls.h"
+#include "platform/window/TransparentButton.h"
 #include "store/ImageList.h"
 #include "store/PictureStore.h"
 #include "store/ShowWorker.h"

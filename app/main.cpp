@@ -1,8 +1,8 @@
 // Frimble Colouring Pictures: one window that shows the colouring pictures of the Data folder beside
 // the program, one at a time, and prints the one on show.
 #include "app/UMain.h"
-#include "platform/Application.h"
-#include "platform/PictureDecoding.h"
+#include "platform/window/Application.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "store/PictureStore.h"

@@ -11,13 +11,13 @@
 //
 // usage: bench_print [--runs N] [--warmup N] [--between COMMAND] FILE.rzz...   (one JSON line a file)
 #include "ProgramSteps.h"
-#include "platform/PictureDecoding.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "Series.h"
 
-#include "platform/Application.h"
-#include "platform/FileSystem.h"
-#include "platform/Picture.h"
-#include "platform/Printer.h"
+#include "platform/window/Application.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
 #include "print/PrintLayout.h"
 #include "store/Concealment.h"
 

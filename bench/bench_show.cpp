@@ -17,14 +17,14 @@
 // usage: bench_show [--runs N] [--warmup N] FILE.rzz...   (prints one JSON line a file)
 #include "BareDecode.h"
 #include "ProgramSteps.h"
-#include "platform/PictureDecoding.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "Series.h"
 
 #include "app/UMain.h"
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/Picture.h"
+#include "platform/window/Application.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/Picture.h"
 #include "store/Concealment.h"
 
 #include <QApplication>

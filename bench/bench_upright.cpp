@@ -8,8 +8,8 @@
 #include "ProgramSteps.h"
 #include "Series.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Picture.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/Picture.h"
 #include "platform/formats/Orientation.h"
 #include "store/Concealment.h"
 

@@ -3,7 +3,7 @@
 // of choices (which seals the pixels' memory file gets, and whether one comes at all), then the memory
 // file's content. Whatever it is, the answer is either refused or its pixels are taken and every row
 // of them can be read and drawn.
-#include "platform/decoder/DecoderAnswer.h"
+#include "platform/decoding/DecoderAnswer.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 // Fuzzes building the collection from a folder whose file names come from the input: no file is lost
 // or changed, every entry names an existing ".rzz" entry of the folder, and the splash comes first.
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/ImageList.h"
 #include "TemporaryFolder.h"
 

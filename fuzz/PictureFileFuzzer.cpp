@@ -1,10 +1,10 @@
 // Fuzzes reading one concealed picture file: whatever the file holds, the read either shows a picture,
 // keeps the previous one, or raises the short-file error; and the file is never changed.
-#include "platform/Exceptions.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/Application.h"
-#include "platform/PictureDecoding.h"
+#include "platform/base/Exceptions.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
+#include "platform/window/Application.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "store/PictureView.h"
 #include "TemporaryFolder.h"
 

@@ -2,8 +2,8 @@
 // EInvalidGraphic; a failed load leaves the held picture as it was. The same bytes go through the
 // header reading that sizes a picture before it is read ahead, which must stay within them too (its
 // answer is only an estimate: a damaged header may be reckoned otherwise than the reader keeps it).
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/formats/Picture.h"
 #include "platform/formats/DecodedSize.h"
 #include "platform/formats/PictureLimits.h"
 

@@ -3,7 +3,7 @@
 // printable page. Plain functions of sizes in pixels; they neither ask the printer nor draw.
 #pragma once
 
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "print/PrintOnDemand.h"
 
-#include "platform/LoadableModule.h"
+#include "platform/files/LoadableModule.h"
 
 void PrintPictureOnDemand(const TPicture& picture, TPrinterSetupDialog& dialog)
 {

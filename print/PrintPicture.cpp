@@ -1,9 +1,9 @@
 #include "print/PrintPicture.h"
 
-#include "platform/Application.h"
-#include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "platform/PrinterSetupDialog.h"
+#include "platform/window/Application.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterSetupDialog.h"
 #include "print/PrintLayout.h"
 
 void PrintPicture(const TPicture& picture, TPrinter& printer, TPrinterSetupDialog& dialog)

@@ -1,5 +1,5 @@
 // The printing module's entry (PrintOnDemand.h): the program calls it each time Print is clicked.
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 #include "print/PrintOnDemand.h"
 #include "print/PrintPicture.h"
 

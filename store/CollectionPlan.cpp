@@ -1,6 +1,6 @@
 #include "store/CollectionPlan.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 
 #include <algorithm>

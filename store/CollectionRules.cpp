@@ -1,6 +1,6 @@
 #include "store/CollectionRules.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 std::vector<std::string> FindNames(const std::string& folder, const std::string& pattern)
 {

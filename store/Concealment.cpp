@@ -1,6 +1,6 @@
 #include "store/Concealment.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "store/ImageList.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 
 #include <vector>

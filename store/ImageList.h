@@ -3,7 +3,7 @@
 // existing file), then every ".rzz" entry is listed in directory order, "Splashscreen.rzz" first.
 #pragma once
 
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "store/PictureCache.h"
 
-#include "platform/Graphic.h"
+#include "platform/pixels/Graphic.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 // file itself: the reading is in PictureFile.h, the worker in ReadAhead.h.
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 
 #include <condition_variable>

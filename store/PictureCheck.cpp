@@ -1,10 +1,10 @@
 #include "store/PictureCheck.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/Picture.h"
-#include "platform/PictureDecoding.h"
-#include "platform/SharedBytes.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/Picture.h"
+#include "platform/decoding/PictureDecoding.h"
+#include "platform/files/SharedBytes.h"
 #include "store/CollectionRules.h"
 #include "store/Concealment.h"
 

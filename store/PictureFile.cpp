@@ -1,9 +1,9 @@
 #include "store/PictureFile.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/Picture.h"
-#include "platform/PictureDecoding.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
+#include "platform/formats/Picture.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "store/Concealment.h"
 #include "store/PictureCache.h"
 

@@ -4,7 +4,7 @@
 // can damage it.
 #pragma once
 
-#include "platform/SharedBytes.h"
+#include "platform/files/SharedBytes.h"
 #include "store/CollectionRules.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "store/PictureView.h"
 
-#include "platform/Image.h"
+#include "platform/window/Image.h"
 #include "store/CollectionRules.h"
 #include "store/PictureCache.h"
 #include "store/PictureFile.h"

@@ -1,6 +1,6 @@
 #include "store/ReadAhead.h"
 
-#include "platform/ThreadPriority.h"
+#include "platform/base/ThreadPriority.h"
 #include "store/PictureCache.h"
 #include "store/PictureFile.h"
 

@@ -1,6 +1,6 @@
 #include "store/ShowWorker.h"
 
-#include "platform/Picture.h"
+#include "platform/formats/Picture.h"
 #include "store/PictureFile.h"
 
 #include <utility>

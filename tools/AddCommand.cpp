@@ -1,7 +1,7 @@
 #include "tools/Commands.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"

@@ -1,6 +1,6 @@
 #include "tools/Commands.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionPlan.h"
 #include "store/CollectionRules.h"
 #include "store/PictureCheck.h"

@@ -1,6 +1,6 @@
 #include "tools/Commands.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
 #include "tools/Escaping.h"

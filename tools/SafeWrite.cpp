@@ -1,6 +1,6 @@
 #include "tools/SafeWrite.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>

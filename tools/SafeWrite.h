@@ -3,7 +3,7 @@
 // renamed. The temporary name never ends in ".rzz", ".gif" or ".png", so the program never takes one in.
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "tools/ToolOnPath.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "tools/Report.h"
 
 #include <cstdlib>

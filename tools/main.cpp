@@ -5,7 +5,7 @@
 // every byte that is none into U+FFFD, so a name like "caf\xE9.png" could no longer be opened. The parser
 // is given the arguments as Latin-1 instead, one character for each byte: the options it looks for are
 // ASCII and match all the same, and each argument turns back into exactly its bytes.
-#include "platform/PictureDecoding.h"
+#include "platform/decoding/PictureDecoding.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "tools/Commands.h"

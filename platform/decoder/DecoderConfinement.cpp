@@ -1,6 +1,6 @@
 #include "platform/decoder/DecoderConfinement.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "platform/decoder/DecoderFilter.h"
 #include "platform/formats/PictureLimits.h"
 

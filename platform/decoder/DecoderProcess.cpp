@@ -1,10 +1,10 @@
 #include "platform/decoder/DecoderProcess.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Graphic.h"
-#include "platform/PictureFormats.h"
-#include "platform/PixelMemory.h"
-#include "platform/decoder/DecoderProtocol.h"
+#include "platform/files/FileSystem.h"
+#include "platform/pixels/Graphic.h"
+#include "platform/formats/PictureFormats.h"
+#include "platform/pixels/PixelMemory.h"
+#include "platform/protocol/DecoderProtocol.h"
 #include "platform/formats/DecodedSize.h"
 
 #include <QImage>

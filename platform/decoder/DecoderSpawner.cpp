@@ -2,8 +2,8 @@
 
 #include "platform/decoder/DecoderConfinement.h"
 #include "platform/decoder/DecoderProcess.h"
-#include "platform/decoder/DecoderProtocol.h"
-#include "platform/ThreadPriority.h"
+#include "platform/protocol/DecoderProtocol.h"
+#include "platform/base/ThreadPriority.h"
 
 #include <dirent.h>
 #include <fcntl.h>

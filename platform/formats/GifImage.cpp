@@ -3,7 +3,7 @@
 // giflib reports errors by return codes, so no longjmp is involved here.
 #include "platform/formats/GifImage.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // Registered in the picture holder's table of formats (PictureFormats.cpp).
 #pragma once
 
-#include "platform/Graphic.h"
+#include "platform/pixels/Graphic.h"
 
 class TGifImage final : public TGraphicOf<TGifImage> {
 public:

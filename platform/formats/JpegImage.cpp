@@ -4,7 +4,7 @@
 // is thrown only once back in C++.
 #include "platform/formats/JpegImage.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
 #include "platform/formats/UprightRows.h"

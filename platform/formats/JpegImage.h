@@ -3,7 +3,7 @@
 // Registered in the picture holder's table of formats (PictureFormats.cpp).
 #pragma once
 
-#include "platform/Graphic.h"
+#include "platform/pixels/Graphic.h"
 
 class TJpegImage final : public TGraphicOf<TJpegImage> {
 public:

@@ -1,7 +1,7 @@
 #include "platform/formats/PictureLimits.h"
 
-#include "platform/Exceptions.h"
-#include "platform/PixelMemory.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pixels/PixelMemory.h"
 
 #include <string>
 

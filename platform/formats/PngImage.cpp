@@ -3,7 +3,7 @@
 // hands back the library's message in a buffer; the exception is thrown only once back in C++.
 #include "platform/formats/PngImage.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
 #include "platform/formats/UprightRows.h"

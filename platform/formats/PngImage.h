@@ -3,7 +3,7 @@
 // web browsers show it. Registered in the picture holder's table of formats (PictureFormats.cpp).
 #pragma once
 
-#include "platform/Graphic.h"
+#include "platform/pixels/Graphic.h"
 
 class TPngImage final : public TGraphicOf<TPngImage> {
 public:

@@ -2,7 +2,7 @@
 // goes on answering, a show that later clicks overtake is dropped (its result and its errors alike), and
 // the picture shown once the clicks stop is the one the index names.
 #include "app/UMain.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include "ErrorRecorder.h"
 #include "PictureFixtures.h"

@@ -1,6 +1,6 @@
 // What a form runs after its first frame: nothing before the form is shown, each action once after
 // the frame at its shown size is out, and an action asked for later runs from the message loop.
-#include "platform/Form.h"
+#include "platform/window/Form.h"
 
 #include "ErrorRecorder.h"
 

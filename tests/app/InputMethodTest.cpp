@@ -1,5 +1,5 @@
 // The program asks Qt for no input method of its own, and keeps the one a user's session names.
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include <gtest/gtest.h>
 

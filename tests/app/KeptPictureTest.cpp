@@ -2,8 +2,8 @@
 // the read-ahead of the neighbours never changes what is on show, and the error boxes at the start
 // and on a resize are those a fresh read gives.
 #include "app/UMain.h"
-#include "platform/Application.h"
-#include "platform/Graphic.h"
+#include "platform/window/Application.h"
+#include "platform/pixels/Graphic.h"
 
 #include "ErrorRecorder.h"
 #include "Eventually.h"

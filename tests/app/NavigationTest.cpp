@@ -1,7 +1,7 @@
 // Which picture is on show: Back and Next with wrap-around, fitting into the panel, and how often a
 // change of the panel's size shows the picture again.
 #include "app/UMain.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include "ErrorRecorder.h"
 #include "PictureFixtures.h"

@@ -1,7 +1,7 @@
 // Whether the process could reach a session bus, or launch one: only where it could not is libdbus
 // told to leave the launch out, so a named bus, a socket in the runtime folder or a dbus-launch to run
 // each keep the bus (and the accessibility bridge on it) as it was.
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
 // The main window: its settings, the placement of its controls after creation and after a resize,
 // and Exit.
 #include "app/UMain.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include "PictureFixtures.h"
 

@@ -2,8 +2,8 @@
 // maximized-form.sh. It prints each client size its resize handler runs for ("resize WxH"), and the
 // client size its first frame went out at ("first frame WxH"). Shown maximized, unless its argument is
 // "normal".
-#include "platform/Application.h"
-#include "platform/Form.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,11 +2,11 @@
 // a white panel with a single border holding a stretched picture, and a painted button that closes
 // the window. platform-window.sh finds it by its caption and checks the pixels; the layout below is
 // the one that script expects, so the two change together.
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/Panel.h"
-#include "platform/TransparentButton.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
+#include "platform/window/Panel.h"
+#include "platform/window/TransparentButton.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Faults in the data folder: whatever lies in Data or happens to it while the program runs, nothing in
 // it changes or vanishes, and the window goes on showing what it can.
 #include "app/UMain.h"
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include "ErrorRecorder.h"
 #include "PictureFixtures.h"

@@ -1,11 +1,11 @@
 // What assistive technology reads of the layer's controls through the accessible interfaces that Qt's
 // AT-SPI bridge serves: roles, names, states, the tree it walks, and the buttons' Press action.
-#include "platform/Accessibility.h"
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/Panel.h"
-#include "platform/TransparentButton.h"
+#include "platform/window/Accessibility.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
+#include "platform/window/Panel.h"
+#include "platform/window/TransparentButton.h"
 
 #include "ErrorRecorder.h"
 

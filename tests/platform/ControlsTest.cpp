@@ -1,10 +1,10 @@
 // The windowing layer's promises to the window code: when resize handlers run, how painted buttons
 // behave, and that an exception from a handler is reported while the program goes on.
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/Panel.h"
-#include "platform/TransparentButton.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
+#include "platform/window/Panel.h"
+#include "platform/window/TransparentButton.h"
 
 #include "ErrorRecorder.h"
 

@@ -4,8 +4,8 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
 
 #include <gtest/gtest.h>
 

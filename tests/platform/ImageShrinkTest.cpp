@@ -2,9 +2,9 @@
 // (grey, a palette with or without transparency, RGB, RGB with alpha), each pixel on screen is the
 // average of the part of the picture it covers, edge pixels counted by their share, so flat areas
 // keep their exact colour and an edge between pixels blends.
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
+#include "platform/window/Application.h"
+#include "platform/window/Form.h"
+#include "platform/window/Image.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Pixel buffers from NewPixelImage: every layout the readers and the view ask for, small and large,
 // behaves as a picture of Qt's own (size, rows, writing, copies), large buffers ask for huge pages
 // where the system offers them, and the memory goes back when the last picture using it is gone.
-#include "platform/PixelMemory.h"
+#include "platform/pixels/PixelMemory.h"
 
 #include <gtest/gtest.h>
 

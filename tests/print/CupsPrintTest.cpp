@@ -7,10 +7,10 @@
 #include "PictureFixtures.h"
 #include "PrivateCups.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "platform/PrinterSetupDialog.h"
+#include "platform/base/Exceptions.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterSetupDialog.h"
 #include "print/PrintLayout.h"
 #include "print/PrintPicture.h"
 

@@ -12,9 +12,9 @@
 #include "PwgRaster.h"
 #include "SheetChecks.h"
 
-#include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "platform/PrinterSetupDialog.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterSetupDialog.h"
 #include "print/PrintPicture.h"
 
 #include <QBuffer>

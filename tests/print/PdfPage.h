@@ -3,7 +3,7 @@
 // the pictures embedded in it, as poppler's pdfimages reads them.
 #pragma once
 
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 
 #include <QImage>
 

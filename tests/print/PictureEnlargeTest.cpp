@@ -1,7 +1,7 @@
 // Enlarging a picture smoothly in bands for the printer: the bands together are the whole enlargement,
 // so the printed page shows no seam, and an edge becomes a ramp rather than a step of blocks. Telling a
 // grey picture in any layout, and its rows as the printer gets them, laid over white.
-#include "platform/PictureEnlarge.h"
+#include "platform/printing/PictureEnlarge.h"
 
 #include <QColor>
 #include <QImage>

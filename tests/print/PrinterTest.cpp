@@ -3,11 +3,11 @@
 #include "PdfPage.h"
 #include "PictureFixtures.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "platform/PrinterSetupDialog.h"
-#include "platform/PictureEnlarge.h"
+#include "platform/base/Exceptions.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterSetupDialog.h"
+#include "platform/printing/PictureEnlarge.h"
 #include "platform/formats/PngImage.h"
 
 #include <QColor>

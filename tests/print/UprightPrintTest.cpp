@@ -5,9 +5,9 @@
 #include "ModalDialog.h"
 #include "PdfPage.h"
 
-#include "platform/Picture.h"
-#include "platform/Printer.h"
-#include "platform/PrinterSetupDialog.h"
+#include "platform/formats/Picture.h"
+#include "platform/printing/Printer.h"
+#include "platform/printing/PrinterSetupDialog.h"
 #include "print/PrintLayout.h"
 #include "print/PrintPicture.h"
 

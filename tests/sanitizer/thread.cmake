@@ -9,8 +9,9 @@ add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
 add_link_options(-fsanitize=thread)
 
 function(frimble_thread_sanitizer_resolvers)
-  foreach(source platform/formats/JpegImage.cpp platform/PictureShrink.cpp)
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} DIRECTORY ${PROJECT_SOURCE_DIR}/platform
+  foreach(source platform/formats/JpegImage.cpp platform/pixels/PictureShrink.cpp)
+    get_filename_component(folder ${PROJECT_SOURCE_DIR}/${source} DIRECTORY)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} DIRECTORY ${folder}
       PROPERTIES COMPILE_OPTIONS "--param=tsan-instrument-func-entry-exit=0")
   endforeach()
 endfunction()

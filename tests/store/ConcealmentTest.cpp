@@ -2,7 +2,7 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "store/Concealment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Where the collection lives: the folder Data beside the running program, and files there that the
 // whole-file reader takes.
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/ImageList.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // transparent ones, GIFs with frames off the screen, baseline, progressive and CMYK JPEGs).
 #include "TestFiles.h"
 
-#include "platform/Graphic.h"
-#include "platform/Picture.h"
+#include "platform/pixels/Graphic.h"
+#include "platform/formats/Picture.h"
 #include "platform/formats/DecodedSize.h"
 #include "platform/formats/PictureLimits.h"
 #include "store/PictureFile.h"

@@ -2,7 +2,7 @@
 // listed, and in what order.
 #include "TestFiles.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/ImageList.h"
 
 #include <gtest/gtest.h>

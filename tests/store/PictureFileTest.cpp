@@ -3,11 +3,11 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
-#include "platform/Form.h"
-#include "platform/Graphic.h"
-#include "platform/Image.h"
+#include "platform/base/Exceptions.h"
+#include "platform/files/FileSystem.h"
+#include "platform/window/Form.h"
+#include "platform/pixels/Graphic.h"
+#include "platform/window/Image.h"
 #include "store/Concealment.h"
 #include "store/PictureView.h"
 

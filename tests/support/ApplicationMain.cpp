@@ -1,7 +1,7 @@
 // Runs every test of a binary inside one application object, as the program does. Without a display
 // named, the tests draw offscreen (CTest's test discovery runs the binary without its environment).
-#include "platform/Application.h"
-#include "platform/PictureDecoding.h"
+#include "platform/window/Application.h"
+#include "platform/decoding/PictureDecoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // messages the user would have been shown.
 #pragma once
 
-#include "platform/Application.h"
+#include "platform/window/Application.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "ToolRun.h"
 
 #include "PictureFixtures.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "store/CollectionPlan.h"
 #include "store/ImageList.h"
 

@@ -3,10 +3,10 @@
 // kept buffers, written again for each picture, never change a picture the program holds.
 #include "GreyAnswer.h"
 
-#include "platform/Picture.h"
-#include "platform/PictureDecoding.h"
-#include "platform/SharedBytes.h"
-#include "platform/decoder/DecoderAnswer.h"
+#include "platform/formats/Picture.h"
+#include "platform/decoding/PictureDecoding.h"
+#include "platform/files/SharedBytes.h"
+#include "platform/decoding/DecoderAnswer.h"
 
 #include <QBuffer>
 #include <QImage>

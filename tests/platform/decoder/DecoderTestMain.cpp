@@ -3,8 +3,8 @@
 // program starts them: first thing, before Qt and before any thread.
 #include "MisbehavingReader.h"
 
-#include "platform/Application.h"
-#include "platform/PictureDecoding.h"
+#include "platform/window/Application.h"
+#include "platform/decoding/PictureDecoding.h"
 
 #include <gtest/gtest.h>
 

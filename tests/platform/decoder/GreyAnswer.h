@@ -2,7 +2,7 @@
 // The answer tests build it to check the program's side; the misbehaving reader lies with it.
 #pragma once
 
-#include "platform/decoder/DecoderProtocol.h"
+#include "platform/protocol/DecoderProtocol.h"
 
 #include <QImage>
 

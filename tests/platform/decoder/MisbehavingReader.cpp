@@ -2,10 +2,10 @@
 
 #include "GreyAnswer.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Graphic.h"
-#include "platform/PictureFormats.h"
-#include "platform/decoder/DecoderProtocol.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pixels/Graphic.h"
+#include "platform/formats/PictureFormats.h"
+#include "platform/protocol/DecoderProtocol.h"
 #include "platform/formats/PngImage.h"
 
 #include <QImage>

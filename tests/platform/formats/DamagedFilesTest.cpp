@@ -2,9 +2,9 @@
 // the picture it held: a damaged file in the collection never blanks or changes what is on show.
 #include "DamagedFiles.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Graphic.h"
-#include "platform/PictureFormats.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pixels/Graphic.h"
+#include "platform/formats/PictureFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the header, so a reader that allocated and started decoding would show in the peak memory.
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/GifImage.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/formats/PngImage.h"

@@ -2,8 +2,8 @@
 // decode its own within the limits or refuse it with its clear error, never crash or hang.
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/formats/Picture.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <gtest/gtest.h>

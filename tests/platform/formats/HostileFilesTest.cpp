@@ -4,7 +4,7 @@
 // allocating and show the second without reading what follows the image.
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/formats/PngImage.h"
 

@@ -5,7 +5,7 @@
 #include "DamagedFiles.h"
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/formats/PngImage.h"
 

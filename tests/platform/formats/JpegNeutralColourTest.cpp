@@ -4,7 +4,7 @@
 // is refused.
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/JpegImage.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "ExifFixtures.h"
 #include "ReaderTestSupport.h"
 
-#include "platform/Picture.h"
+#include "platform/formats/Picture.h"
 #include "platform/formats/DecodedSize.h"
 #include "platform/formats/Orientation.h"
 

@@ -4,7 +4,7 @@
 #include "DamagedFiles.h"
 #include "ReaderTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "platform/formats/PngImage.h"
 
 #include <gtest/gtest.h>
