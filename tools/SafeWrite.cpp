@@ -1,5 +1,6 @@
 #include "tools/SafeWrite.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/FileSystem.h"
 
 #include <cerrno>
@@ -35,8 +36,8 @@ public:
     explicit TemporaryFile(const std::string& folder)
     {
         std::string name = folder + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
-        fd_ = ::mkostemps(name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
-        if (fd_ < 0)
+        fd_.Reset(::mkostemps(name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC));
+        if (!fd_)
             RaiseIo(FolderName(folder), "cannot write here", errno);
         path_ = name;
         // mkostemps makes the file private (0600); a picture is for everyone the umask allows.
@@ -46,8 +47,7 @@ public:
     }
     ~TemporaryFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.Reset();
         if (!path_.empty())
             ::unlink(path_.c_str());
     }
@@ -58,13 +58,13 @@ public:
 
     void SetMode(mode_t mode)
     {
-        if (::fchmod(fd_, mode) != 0)
+        if (::fchmod(fd_.Get(), mode) != 0)
             RaiseIo(path_, "cannot set the permissions", errno);
     }
     void TryOwner(uid_t owner, gid_t group)
     {
         // Only the superuser may give a file away; anyone else keeps the copy as their own.
-        if (::fchown(fd_, owner, group) != 0 && errno != EPERM)
+        if (::fchown(fd_.Get(), owner, group) != 0 && errno != EPERM)
             RaiseIo(path_, "cannot set the owner", errno);
     }
 
@@ -73,18 +73,17 @@ public:
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            const ssize_t put = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
                 RaiseIo(target, "cannot write", errno);
             done += static_cast<std::size_t>(put);
         }
-        if (::fsync(fd_) != 0)
+        if (::fsync(fd_.Get()) != 0)
             RaiseIo(target, "cannot write", errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
+        // Some file systems report a failed write only at the close.
+        if (!fd_.Close())
             RaiseIo(target, "cannot write", errno);
     }
 
@@ -92,18 +91,17 @@ public:
     void Committed() { path_.clear(); }
 
 private:
-    int fd_ = -1;
+    TFileDescriptor fd_;
     std::string path_;
 };
 
 // Makes the rename itself last across a power cut: it is an entry in the folder, so the folder is flushed.
 void FlushFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const TFileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         return;
-    ::fsync(fd);  // some file systems cannot flush a folder; the rename has happened all the same
-    ::close(fd);
+    ::fsync(fd.Get());  // some file systems cannot flush a folder; the rename has happened all the same
 }
 
 bool Exists(const std::string& path)

@@ -1,5 +1,6 @@
 #include "platform/decoder/DecoderConfinement.h"
 
+#include "platform/base/Limits.h"
 #include "platform/files/FileSystem.h"
 #include "platform/decoder/DecoderFilter.h"
 #include "platform/formats/PictureLimits.h"
@@ -66,14 +67,14 @@ int ConfineDecoder(int socket)
         Fail();
     Limit(RLIMIT_CORE, 0);
     // Memory files for pixels, and nothing besides: a handful of descriptors is plenty.
-    Limit(RLIMIT_NOFILE, 16);
+    Limit(RLIMIT_NOFILE, kDecoderDescriptors);
     if (kDecoderFiltered) {
         // What is mapped now, one decode at its bound, the input at its largest, and room for the
         // libraries' own bookkeeping.
         const std::uint64_t now = AddressSpaceNow();
         if (now == 0)
             Fail();
-        Limit(RLIMIT_AS, now + kMaxDecodeBytes + kMaxWholeFileBytes + (std::uint64_t{128} << 20));
+        Limit(RLIMIT_AS, now + kMaxDecodeBytes + kMaxWholeFileBytes + kDecoderSpareAddressBytes);
         if (!LoadDecoderFilter(kConfinedSocket))
             Fail();
     }

@@ -1,5 +1,8 @@
 #include "platform/decoder/DecoderProcess.h"
 
+#include "platform/base/Limits.h"
+#include "platform/decoder/DecoderConfinement.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/FileSystem.h"
 #include "platform/pixels/Graphic.h"
 #include "platform/formats/PictureFormats.h"
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -22,9 +26,6 @@
 #include <vector>
 
 namespace {
-
-// What the decoder keeps, the program copies: the same bound on both sides.
-static_assert(kMaxKeptPixelBytes == kMaxCopiedPixelBytes);
 
 void CopyText(char* to, std::size_t room, std::string_view text)
 {
@@ -36,17 +37,16 @@ void CopyText(char* to, std::size_t room, std::string_view text)
 // The decode clock: both timers end the process by their default action.
 void StartDecodeClock(bool start)
 {
-    const time_t seconds = start ? kDecodeSeconds : 0;
-    itimerval cpu{{0, 0}, {seconds, 0}};
-    itimerval wall{{0, 0}, {seconds * 4, 0}};
+    itimerval cpu{{0, 0}, {start ? kDecodeSeconds : 0, 0}};
+    itimerval wall{{0, 0}, {start ? kDecodeWallSeconds : 0, 0}};
     ::setitimer(ITIMER_PROF, &cpu, nullptr);
     ::setitimer(ITIMER_REAL, &wall, nullptr);
 }
 
 // The pixels' memory file and how it goes over: a kept buffer as it is (the program copies it out), any
-// other sealed. A buffer from elsewhere is copied into one first. Fd -1 when neither can be had.
+// other sealed. A buffer from elsewhere is copied into one first. No Fd when neither can be had.
 struct THandedPixels {
-    int Fd = -1;
+    TFileDescriptor Fd;
     TPixelHandover Handover = TPixelHandover::Sealed;
 };
 
@@ -55,7 +55,7 @@ THandedPixels HandedPixels(std::unique_ptr<TGraphic> graphic)
     QImage pixels = graphic->Pixels();
     graphic.reset();
     TPixelFile file = PixelMemoryFile(pixels);
-    if (file.Fd < 0) {
+    if (!file.Fd) {
         QImage copy = NewPixelImage(pixels.width(), pixels.height(), pixels.format());
         if (copy.isNull() || copy.bytesPerLine() != pixels.bytesPerLine())
             return {};
@@ -63,17 +63,16 @@ THandedPixels HandedPixels(std::unique_ptr<TGraphic> graphic)
         file = PixelMemoryFile(copy);
     }
     if (file.Kept)
-        return {file.Fd, TPixelHandover::Copied};
+        return {std::move(file.Fd), TPixelHandover::Copied};
     pixels = QImage();  // the writable mapping goes, or the write seal is refused
-    if (file.Fd >= 0 && ::fcntl(file.Fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        ::close(file.Fd);
-        file.Fd = -1;
-    }
-    return {file.Fd, TPixelHandover::Sealed};
+    if (file.Fd && ::fcntl(file.Fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        file.Fd.Reset();
+    return {std::move(file.Fd), TPixelHandover::Sealed};
 }
 
 // The readers named, in order; the first that takes the bytes answers with its picture.
-void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, TDecodeAnswer& answer, int& pixels)
+void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, TDecodeAnswer& answer,
+            TFileDescriptor& pixels)
 {
     if (const std::optional<std::uint64_t> size = DecodedPictureBytes(bytes); size && *size > request.MaxDecodedBytes) {
         answer.Status = static_cast<std::uint32_t>(TDecodeStatus::TooLarge);
@@ -105,10 +104,10 @@ void Decode(const TDecodeRequest& request, std::span<const std::uint8_t> bytes, 
         answer.ColourCount = static_cast<std::uint32_t>(std::min<qsizetype>(colours.size(), kMaxColours));
         std::copy_n(colours.begin(), answer.ColourCount, answer.Colours);
         answer.Reader = i;
-        const THandedPixels handed = HandedPixels(std::move(graphic));
-        pixels = handed.Fd;
+        THandedPixels handed = HandedPixels(std::move(graphic));
+        pixels = std::move(handed.Fd);
         answer.Handover = static_cast<std::uint32_t>(handed.Handover);
-        if (pixels < 0) {
+        if (!pixels) {
             CopyText(answer.Refusals[i], kRefusalBytes, "cannot hand the picture over: out of memory");
             return;
         }
@@ -145,20 +144,23 @@ void Size(std::span<const std::uint8_t> bytes, TDecodeAnswer& answer)
 
 }  // namespace
 
-void ServeDecodeRequests(int socket)
+void ServeDecodeRequests(int forkedSocket)
 {
+    // Confined before anything else, and before the first request is read: a decoder never serves
+    // unconfined.
+    const int socket = ConfineDecoder(forkedSocket);
     KeepPixelsInMemoryFiles();
+
     static TDecodeAnswer answer;  // a few kilobytes: kept off the stack
     for (;;) {
         TDecodeRequest request;
-        int input = -1;
+        TFileDescriptor input;
         if (!ReceiveDecoderMessage(socket, &request, sizeof request, input, -1))
             ::_exit(0);  // the program has gone, or spoke nonsense
         answer = TDecodeAnswer{};
-        int pixels = -1;
-        const std::span<const std::uint8_t> bytes = ReadInput(input, request.InputBytes);
-        if (input >= 0)
-            ::close(input);
+        TFileDescriptor pixels;
+        const std::span<const std::uint8_t> bytes = ReadInput(input.Get(), request.InputBytes);
+        input.Reset();
 
         StartDecodeClock(true);
         if (request.Work == static_cast<std::uint32_t>(TDecodeWork::Size))
@@ -167,9 +169,8 @@ void ServeDecodeRequests(int socket)
             Decode(request, bytes, answer, pixels);
         StartDecodeClock(false);
 
-        const bool sent = SendDecoderMessage(socket, &answer, sizeof answer, pixels);
-        if (pixels >= 0)
-            ::close(pixels);
+        const bool sent = SendDecoderMessage(socket, &answer, sizeof answer, pixels.Get());
+        pixels.Reset();
         if (!sent)
             ::_exit(0);
         if (answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded))

@@ -3,8 +3,6 @@
 // file. It runs confined (DecoderConfinement.h) and ends when the program closes the socket.
 #pragma once
 
-// Each decode may take this much processor time, and at most four times it as time on the clock,
-// before the decoder is ended (by its own timer: the program need not be there to end it).
-inline constexpr int kDecodeSeconds = 5;
-
-[[noreturn]] void ServeDecodeRequests(int socket);
+// The entry of a freshly forked decoder, whose end of its socket is forkedSocket: its first lines
+// confine the process, and then it serves requests until the program goes.
+[[noreturn]] void ServeDecodeRequests(int forkedSocket);

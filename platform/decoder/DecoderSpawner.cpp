@@ -1,6 +1,6 @@
 #include "platform/decoder/DecoderSpawner.h"
 
-#include "platform/decoder/DecoderConfinement.h"
+#include "platform/base/Limits.h"
 #include "platform/decoder/DecoderProcess.h"
 #include "platform/protocol/DecoderProtocol.h"
 #include "platform/base/ThreadPriority.h"
@@ -16,10 +16,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace {
-
-constexpr int kSpawnAnswerMs = 10000;
 
 int spawnerSocket = -1;  // the program's end; -1 until started
 std::mutex spawning;
@@ -58,42 +57,38 @@ bool SingleThreaded()
     // Nothing the program had open comes along into the decoders.
     if (control != 3 && ::dup2(control, 3) != 3)
         ::_exit(0);
-    control = 3;
     ::close_range(4, ~0U, 0);
+    TFileDescriptor requests(3);
     for (;;) {
         char asked = 0;
-        const ssize_t got = ::recv(control, &asked, 1, 0);
+        const ssize_t got = ::recv(requests.Get(), &asked, 1, 0);
         if (got == 0 || (got < 0 && errno != EINTR))
             ::_exit(0);  // the program has gone
         if (got < 0)
             continue;
-        int pair[2] = {-1, -1};
         TSpawnAnswer answer;
-        int pidfd = -1;
+        TFileDescriptor programEnd;  // of the new decoder's socket, handed to the program
+        TFileDescriptor pidfd;
+        int pair[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+            TFileDescriptor ours(pair[0]);
+            TFileDescriptor decoderEnd(pair[1]);
             const pid_t decoder = ::fork();
             if (decoder == 0) {
                 if (asked == kLoweredDecoder)
                     LowerThisThreadPriority();  // the decoder's one thread
-                ::close(control);
-                ::close(pair[0]);
-                ServeDecodeRequests(ConfineDecoder(pair[1]));
+                requests.Reset();
+                ours.Reset();
+                ServeDecodeRequests(decoderEnd.Release());
             }
-            ::close(pair[1]);
             if (decoder > 0) {
                 answer.Pid = decoder;
-                pidfd = static_cast<int>(::syscall(SYS_pidfd_open, decoder, 0));
-            } else {
-                ::close(pair[0]);
-                pair[0] = -1;
+                pidfd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, decoder, 0)));
+                programEnd = std::move(ours);
             }
         }
-        SendDecoderMessage(control, &answer, sizeof answer, pair[0]);
-        SendDecoderMessage(control, &answer, sizeof answer, pidfd);
-        if (pair[0] >= 0)
-            ::close(pair[0]);
-        if (pidfd >= 0)
-            ::close(pidfd);
+        SendDecoderMessage(requests.Get(), &answer, sizeof answer, programEnd.Get());
+        SendDecoderMessage(requests.Get(), &answer, sizeof answer, pidfd.Get());
     }
 }
 
@@ -108,19 +103,17 @@ bool StartDecoderSpawner()
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
+    TFileDescriptor programEnd(pair[0]);
+    TFileDescriptor spawnerEnd(pair[1]);
     const pid_t program = ::getpid();
     const pid_t spawner = ::fork();
-    if (spawner < 0) {
-        ::close(pair[0]);
-        ::close(pair[1]);
+    if (spawner < 0)
         return false;
-    }
     if (spawner == 0) {
-        ::close(pair[0]);
-        ServeSpawnRequests(pair[1], program);
+        programEnd.Reset();
+        ServeSpawnRequests(spawnerEnd.Release(), program);
     }
-    ::close(pair[1]);
-    spawnerSocket = pair[0];
+    spawnerSocket = programEnd.Release();  // kept for the rest of the run
     return true;
 }
 
@@ -137,19 +130,14 @@ TSpawnedDecoder SpawnDecoder(bool lowered)
         return spawned;
     TSpawnAnswer answer;
     TSpawnAnswer again;
-    int socket = -1;
-    int pidfd = -1;
+    TFileDescriptor socket;
+    TFileDescriptor pidfd;
     const bool first = ReceiveDecoderMessage(spawnerSocket, &answer, sizeof answer, socket, kSpawnAnswerMs);
     const bool second = first && ReceiveDecoderMessage(spawnerSocket, &again, sizeof again, pidfd, kSpawnAnswerMs);
-    if (!first || !second || socket < 0) {
-        if (socket >= 0)
-            ::close(socket);
-        if (pidfd >= 0)
-            ::close(pidfd);
+    if (!first || !second || !socket)
         return spawned;
-    }
-    spawned.Socket = socket;
-    spawned.Process = pidfd;
+    spawned.Socket = std::move(socket);
+    spawned.Process = std::move(pidfd);
     spawned.Pid = answer.Pid;
     return spawned;
 }

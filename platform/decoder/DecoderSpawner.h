@@ -4,11 +4,13 @@
 // the spawner stays single-threaded for its whole life, so its forks are always sound.
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
+
 #include <sys/types.h>
 
 struct TSpawnedDecoder {
-    int Socket = -1;   // the program's end of the decoder's socket; -1 when none could be had
-    int Process = -1;  // a pidfd of the decoder, to end it for certain; -1 when the kernel has none
+    TFileDescriptor Socket;   // the program's end of the decoder's socket; none when none could be had
+    TFileDescriptor Process;  // a pidfd of the decoder, to end it for certain; none when the kernel has none
     pid_t Pid = 0;
 };
 

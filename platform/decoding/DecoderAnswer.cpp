@@ -1,5 +1,6 @@
 #include "platform/decoding/DecoderAnswer.h"
 
+#include "platform/base/Limits.h"
 #include "platform/pixels/PixelMemory.h"
 #include "platform/formats/PictureLimits.h"
 

@@ -1,7 +1,8 @@
 // The program's side of a decoder's answer: a decoder may have been taken over by the picture it
 // read, so its answer is checked as a file would be, before anything is mapped or drawn. A sound
 // answer's pixels are mapped read-only from their sealed memory file, or, for a picture small enough
-// to come in the decoder's kept buffer, copied out of it into the program's own memory.
+// to come in the decoder's kept buffer, copied out of it into the program's own memory. Speaks
+// QImage: for the platform's own sources, never a header the program includes.
 #pragma once
 
 #include "platform/protocol/DecoderProtocol.h"

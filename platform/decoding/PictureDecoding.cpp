@@ -1,11 +1,11 @@
 #include "platform/decoding/PictureDecoding.h"
 
+#include "platform/base/Limits.h"
 #include "platform/pixels/Graphic.h"
 #include "platform/formats/Picture.h"
 #include "platform/formats/PictureFormats.h"
 #include "platform/base/ThreadPriority.h"
 #include "platform/decoding/DecoderAnswer.h"
-#include "platform/decoder/DecoderProcess.h"
 #include "platform/protocol/DecoderProtocol.h"
 #include "platform/decoder/DecoderSpawner.h"
 
@@ -24,9 +24,6 @@
 namespace {
 
 constexpr std::size_t kDecoders = 2;
-// The decoder ends itself at four times its processor time; this is only for a decoder that stopped
-// its own clock.
-constexpr int kAnswerMs = (kDecodeSeconds * 4 + 5) * 1000;
 
 class TDecoderPool {
 public:
@@ -41,12 +38,12 @@ public:
         busy_[slot] = true;
         lock.unlock();
         TSpawnedDecoder& decoder = decoders_[slot];
-        if (decoder.Socket < 0) {
+        if (!decoder.Socket) {
             decoder = SpawnDecoder(lowered);
-            if (decoder.Socket >= 0)
+            if (decoder.Socket)
                 ++started_;
         }
-        if (decoder.Socket < 0) {
+        if (!decoder.Socket) {
             Release(&decoder, true);
             return nullptr;
         }
@@ -72,7 +69,7 @@ public:
         const std::lock_guard lock(mutex_);
         std::vector<pid_t> pids;
         for (const TSpawnedDecoder& decoder : decoders_)
-            if (decoder.Socket >= 0)
+            if (decoder.Socket)
                 pids.push_back(decoder.Pid);
         return pids;
     }
@@ -80,13 +77,9 @@ public:
 private:
     static void End(TSpawnedDecoder& decoder)
     {
-        if (decoder.Process >= 0) {
-            ::syscall(SYS_pidfd_send_signal, decoder.Process, SIGKILL, nullptr, 0);
-            ::close(decoder.Process);
-        }
-        if (decoder.Socket >= 0)
-            ::close(decoder.Socket);
-        decoder = TSpawnedDecoder{};
+        if (decoder.Process)
+            ::syscall(SYS_pidfd_send_signal, decoder.Process.Get(), SIGKILL, nullptr, 0);
+        decoder = TSpawnedDecoder{};  // closes both
     }
 
     std::mutex mutex_;
@@ -111,16 +104,15 @@ bool Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t re
     TSpawnedDecoder* decoder = Pool().Acquire(ThisThreadPriorityLowered());
     if (decoder == nullptr)
         return false;
-    int pixels = -1;
-    bool sound = SendDecoderMessage(decoder->Socket, &request, sizeof request, bytes.Descriptor()) &&
-                 ReceiveDecoderMessage(decoder->Socket, &answer, sizeof answer, pixels, kAnswerMs) &&
+    TFileDescriptor pixels;
+    bool sound = SendDecoderMessage(decoder->Socket.Get(), &request, sizeof request, bytes.Descriptor()) &&
+                 ReceiveDecoderMessage(decoder->Socket.Get(), &answer, sizeof answer, pixels, kDecoderAnswerMs) &&
                  AnswerFault(answer, readerCount).empty();
     if (sound)
         sound = answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded)
-                    ? TakeAnsweredPicture(answer, pixels, picture)
-                    : pixels < 0;
-    if (pixels >= 0)
-        ::close(pixels);
+                    ? TakeAnsweredPicture(answer, pixels.Get(), picture)
+                    : !pixels;
+    pixels.Reset();
     Pool().Release(decoder, sound);
     return sound;
 }

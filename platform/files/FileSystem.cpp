@@ -1,6 +1,7 @@
 #include "platform/files/FileSystem.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <new>
 
 namespace {
 
@@ -79,62 +82,6 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext)
 
 namespace {
 
-[[noreturn]] void RaiseTooLarge(const std::string& path, std::uint64_t size, std::uint64_t maxBytes)
-{
-    throw EInOutError(path + ": cannot read: too large (" + std::to_string(size) + " bytes, at most " +
-                      std::to_string(maxBytes) + ")");
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes)
-{
-    // O_NONBLOCK keeps a pipe of that name from waiting for a writer; regular files ignore it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        RaiseIo(path, "cannot open", errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        // Directories, pipes and devices have no whole content to read.
-        const bool directory = S_ISDIR(info.st_mode);
-        ::close(fd);
-        throw EInOutError(path + ": cannot read: " + (directory ? std::strerror(EISDIR) : "not a regular file"));
-    }
-    // Checked before anything is allocated or read: a sparse file of terabytes costs nothing.
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > maxBytes) {
-        ::close(fd);
-        RaiseTooLarge(path, size, maxBytes);
-    }
-    std::vector<std::uint8_t> bytes;
-    if (size > 0)
-        bytes.reserve(static_cast<std::size_t>(size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            RaiseIo(path, "cannot read", error);
-        }
-        if (got == 0)
-            break;
-        if (static_cast<std::uint64_t>(got) > maxBytes - bytes.size()) {
-            // The file grew while it was read.
-            const std::uint64_t seen = bytes.size() + static_cast<std::uint64_t>(got);
-            ::close(fd);
-            RaiseTooLarge(path, seen, maxBytes);
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-namespace {
-
 bool IdentityOf(const struct stat& info, TFileIdentity& identity)
 {
     if (!S_ISREG(info.st_mode))
@@ -149,6 +96,87 @@ bool IdentityOf(const struct stat& info, TFileIdentity& identity)
 }
 
 }  // namespace
+
+namespace {
+
+[[noreturn]] void RaiseTooLarge(const std::string& path, std::uint64_t size, std::uint64_t maxBytes)
+{
+    throw EInOutError(path + ": cannot read: too large (" + std::to_string(size) + " bytes, at most " +
+                      std::to_string(maxBytes) + ")");
+}
+
+// Every whole read: through the one descriptor opened, never the path again (which may name another
+// file by then). The size is checked before anything is allocated, so a sparse file of terabytes
+// costs nothing; a file that grows while it is read is followed to its new end, still within
+// maxBytes, and one that shrinks is cut to what it held.
+std::vector<std::uint8_t> ReadOpenFile(const TFileDescriptor& file, const std::string& path, std::uint64_t maxBytes,
+                                       TReadIdentity& identity)
+{
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        // Directories, pipes and devices have no whole content to read.
+        const bool directory = S_ISDIR(info.st_mode);
+        throw EInOutError(path + ": cannot read: " + (directory ? std::strerror(EISDIR) : "not a regular file"));
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxBytes)
+        RaiseTooLarge(path, size, maxBytes);
+    TFileIdentity opened;
+    IdentityOf(info, opened);
+
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::uint64_t done = 0;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        // Straight into the buffer up to the size the file had when opened; beyond it (the file grew,
+        // or the system gives it no size) through a chunk, so that the last look for more costs no copy.
+        const bool inside = done < bytes.size();
+        std::uint8_t* to = inside ? bytes.data() + done : chunk;
+        const std::size_t room = inside ? bytes.size() - static_cast<std::size_t>(done) : sizeof chunk;
+        const ssize_t got = ::read(file.Get(), to, room);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            RaiseIo(path, "cannot read", errno);
+        if (got == 0)
+            break;
+        if (!inside) {
+            if (static_cast<std::uint64_t>(got) > maxBytes - done)
+                RaiseTooLarge(path, done + static_cast<std::uint64_t>(got), maxBytes);
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    bytes.resize(static_cast<std::size_t>(done));  // it shrank while it was read
+
+    TFileIdentity read;
+    identity.Known = DescriptorIdentity(file.Get(), read);
+    identity.Opened = opened;
+    identity.Read = read;
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes)
+{
+    TReadIdentity identity;
+    return ReadWholeFile(path, identity, maxBytes);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, TReadIdentity& identity, std::uint64_t maxBytes)
+{
+    identity = TReadIdentity();
+    // O_NONBLOCK keeps a pipe of that name from waiting for a writer; regular files ignore it.
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        RaiseIo(path, "cannot open", errno);
+    try {
+        return ReadOpenFile(file, path, maxBytes, identity);
+    } catch (const std::bad_alloc&) {
+        RaiseIo(path, "cannot read", ENOMEM);
+    }
+}
 
 bool FileIdentity(const std::string& path, TFileIdentity& identity)
 {

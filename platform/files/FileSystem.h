@@ -3,6 +3,8 @@
 // POSIX only; names are byte strings as the file system gives them.
 #pragma once
 
+#include "platform/base/Limits.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,16 +30,6 @@ std::string ExtractFileExt(const std::string& path);
 // dot gets ext appended.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 
-// The most ReadWholeFile reads by default: 80 MiB. An A3 page at 600 dpi (70 megapixels) fits in it
-// even stored uncompressed at one byte a pixel, and the largest picture the readers take (2^28
-// pixels) at two and a half bits a pixel; a colouring page takes a few megabytes.
-inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{80} << 20;
-
-// The whole content of a file of at most maxBytes. Raises EInOutError "<path>: <what failed>:
-// <reason>"; a larger file is refused before any of it is read ("<path>: cannot read: too large (N
-// bytes, at most M)").
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
-
 // What one stat of a file says about which file it is and which version of it: the same values twice
 // mean the same bytes, as far as the file system can tell. Any write, truncation or change of the
 // file's times moves its change time, which no caller can set back.
@@ -60,10 +52,18 @@ bool DescriptorIdentity(int fd, TFileIdentity& identity);
 // everything was read. Only the descriptor says which file the bytes are from: the path may name
 // another file by then (a folder exchanged, a link flipped).
 struct TReadIdentity {
-    bool Known = false;  // false when the bytes came another way (a fallback read) and nothing is known
+    bool Known = false;  // false when the system could not say (nothing read yet, a failed fstat)
     TFileIdentity Opened;
     TFileIdentity Read;  // after the last byte
 };
+
+// The whole content of a file of at most maxBytes, read through one descriptor. Raises EInOutError
+// "<path>: <what failed>: <reason>"; a larger file is refused before any of it is read ("<path>:
+// cannot read: too large (N bytes, at most M)"), and so is one that grows past maxBytes as it is read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
+// The same, telling which file the bytes were read from (fstat of the descriptor read).
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, TReadIdentity& identity,
+                                        std::uint64_t maxBytes = kMaxWholeFileBytes);
 
 // The clock the file system stamps changes with (its coarse tick), in nanoseconds since the epoch. A
 // file whose change time is earlier than this reading cannot change again without a new change time.

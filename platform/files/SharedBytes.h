@@ -5,6 +5,7 @@
 // pages would each cost a first touch, while this process's own memory is mostly reused.
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/FileSystem.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ public:
     std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), bytes_.size()}; }
     std::size_t Size() const { return bytes_.size(); }
     // The memory file, to hand to the decoder: -1 until sealed, and for no bytes at all.
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
     // Puts the bytes into the memory file, sealed against any change from anywhere; idempotent.
     // Raises EInOutError when the system has no room for them.
     void Seal();
@@ -40,13 +41,13 @@ private:
     void Release();
 
     std::vector<std::uint8_t> bytes_;
-    int fd_ = -1;
+    TFileDescriptor fd_;  // the sealed memory file
     bool sealed_ = false;
 
     friend TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity, std::uint64_t maxBytes);
 };
 
-// ReadWholeFile into shared bytes, with the same errors.
+// ReadWholeFile into shared bytes: the same read, with the same errors.
 TSharedBytes ReadWholeFileShared(const std::string& path, std::uint64_t maxBytes = kMaxWholeFileBytes);
 // The same, telling which file the bytes were read from (fstat of the descriptor read).
 TSharedBytes ReadWholeFileShared(const std::string& path, TReadIdentity& identity,

@@ -4,6 +4,7 @@
 // is thrown only once back in C++.
 #include "platform/formats/JpegImage.h"
 
+#include "platform/base/Limits.h"
 #include "platform/base/Exceptions.h"
 #include "platform/formats/Orientation.h"
 #include "platform/formats/PictureLimits.h"
@@ -22,13 +23,6 @@
 #include <jerror.h>
 
 namespace {
-
-// A progressive file of a few hundred bytes can declare thousands of scans, each one a pass over the
-// whole picture's coefficients. Encoders write about ten; a file may have at most kMaxScans, and
-// fewer when the picture is so large that its scans would pass over more than kMaxScanBlocks blocks
-// of 8 x 8 samples in all (a large colour page has about 1.6 million).
-constexpr int kMaxScans = 100;
-constexpr std::uint64_t kMaxScanBlocks = 100'000'000;
 
 struct TJpegErrors {
     jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to the whole
@@ -120,8 +114,8 @@ bool ReadJpegHeader(TJpegJob* job, const unsigned char* data, unsigned long size
                   roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
     }
     job->coefficientBytes = jpeg_has_multiple_scans(decoder) ? blocks * sizeof(JBLOCK) : 0;
-    job->maxScans =
-        static_cast<int>(std::clamp<std::uint64_t>(kMaxScanBlocks / std::max<std::uint64_t>(blocks, 1), 1, kMaxScans));
+    job->maxScans = static_cast<int>(
+        std::clamp<std::uint64_t>(kMaxJpegScanBlocks / std::max<std::uint64_t>(blocks, 1), 1, kMaxJpegScans));
 
     switch (decoder->jpeg_color_space) {
         case JCS_GRAYSCALE:

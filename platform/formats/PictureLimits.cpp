@@ -1,5 +1,6 @@
 #include "platform/formats/PictureLimits.h"
 
+#include "platform/base/Limits.h"
 #include "platform/base/Exceptions.h"
 #include "platform/pixels/PixelMemory.h"
 

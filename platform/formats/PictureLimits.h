@@ -1,21 +1,14 @@
-// The largest picture a reader accepts, checked against the size a file declares before any pixel
-// buffer is allocated: a file of a hundred bytes must not make the program allocate gigabytes. Then
-// the memory a decode takes in all (the pixels and what the library keeps besides them, such as a
-// progressive JPEG's coefficients), checked before the first of it is allocated. Then the buffer
-// itself, which the reader decodes into.
+// The readers' checks of a picture against the limits (base/Limits.h): its declared size before any
+// pixel buffer is allocated, then the memory its decode takes in all, checked before the first of it
+// is allocated; then the buffer itself, which the reader decodes into. Speaks Qt's pixel layouts: for
+// the platform's own sources, never a header that the program's rooms include.
 #pragma once
+
+#include "platform/base/Limits.h"
 
 #include <QImage>
 
 #include <cstdint>
-
-inline constexpr std::uint64_t kMaxPictureSide = 32767;
-inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
-
-// What one decode may allocate in all. An A3 page at 600 dpi (7016 x 9933) takes 279 MB as RGBA and
-// 418 MB as a progressive colour JPEG with the usual half-size colour; the bound keeps the program
-// well under 600 MB resident whatever a file asks for.
-inline constexpr std::uint64_t kMaxDecodeBytes = std::uint64_t{448} << 20;
 
 // Raises EInvalidGraphic ("<format>: picture too large: W x H pixels ...") when the size is over the
 // limit, and for a zero side, which no format allows.

@@ -1,4 +1,5 @@
-// Shrinking a picture straight from its own pixel layout.
+// Shrinking a picture straight from its own pixel layout. Speaks QImage: for the platform's own
+// sources, never a header the program includes.
 //
 // Qt's smooth scaling first turns a grey or indexed picture into a full-size picture of four bytes a
 // pixel: for a 70-megapixel page that is 280 MB and most of the time of a show. The shrink below

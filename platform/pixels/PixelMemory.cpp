@@ -1,5 +1,8 @@
 #include "platform/pixels/PixelMemory.h"
 
+#include "platform/base/Limits.h"
+#include "platform/files/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -94,54 +97,49 @@ void* MapAligned(std::size_t length)
     return buffer;
 }
 
-// The decoder's buffers in memory files, by where they are mapped.
+// A decoder's buffer in a memory file of its own, mapped.
 struct TMemoryFile {
     void* start = nullptr;
     std::size_t length = 0;
-    int fd = -1;
+    TFileDescriptor fd;
 };
 
 bool inMemoryFiles = false;
-std::vector<TMemoryFile>& PixelFiles()
+// Every memory file mapped now, to find one by where its pixels lie. They are owned by the kept slots
+// and by the pictures made on them, whose addresses stay put.
+std::vector<const TMemoryFile*>& PixelFiles()
 {
-    static std::vector<TMemoryFile> files;
+    static std::vector<const TMemoryFile*> files;
     return files;
 }
 
-void Forget(const void* start)
+void Forget(const TMemoryFile* file)
 {
-    std::vector<TMemoryFile>& files = PixelFiles();
-    for (auto at = files.begin(); at != files.end(); ++at)
-        if (at->start == start) {
-            files.erase(at);
-            return;
-        }
+    std::vector<const TMemoryFile*>& files = PixelFiles();
+    files.erase(std::remove(files.begin(), files.end(), file), files.end());
 }
 
 void UnmapPixelFile(void* info)
 {
     auto* file = static_cast<TMemoryFile*>(info);
-    Forget(file->start);
+    Forget(file);
     ::munmap(file->start, file->length);
-    ::close(file->fd);
-    delete file;
+    delete file;  // and its descriptor
 }
 
 // A memory file of length bytes (whole pages), mapped and faulted in.
 TMemoryFile MapPixelFile(std::size_t length)
 {
-    const int fd = ::memfd_create("frimble-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0)
+    TFileDescriptor fd(::memfd_create("frimble-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd)
         return TMemoryFile{};
     // Populated at once: one pass over the page tables instead of a fault for every page as rows are written.
-    void* buffer = length == 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0
+    void* buffer = length == 0 || ::ftruncate(fd.Get(), static_cast<off_t>(length)) != 0
                        ? MAP_FAILED
-                       : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (buffer == MAP_FAILED) {
-        ::close(fd);
+                       : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.Get(), 0);
+    if (buffer == MAP_FAILED)
         return TMemoryFile{};
-    }
-    return TMemoryFile{buffer, length, fd};
+    return TMemoryFile{buffer, length, std::move(fd)};
 }
 
 // The kept buffers: a picture and its turned copy (a phone's picture stood upright) each need one.
@@ -157,11 +155,10 @@ std::array<TKeptFile, 2> kept;
 void Drop(TKeptFile& slot)
 {
     if (slot.file.start != nullptr) {
-        Forget(slot.file.start);
+        Forget(&slot.file);
         ::munmap(slot.file.start, slot.file.length);
-        ::close(slot.file.fd);
     }
-    slot = TKeptFile{};
+    slot = TKeptFile{};  // and its descriptor
 }
 
 void ReturnKeptFile(void* info)
@@ -187,11 +184,11 @@ TKeptFile* TakeKeptFile(std::size_t length)
         return nullptr;
     Drop(*free);
     free->file = MapPixelFile(length);
-    if (free->file.start == nullptr || ::fcntl(free->file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+    if (free->file.start == nullptr || ::fcntl(free->file.fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
         Drop(*free);
         return nullptr;
     }
-    PixelFiles().push_back(free->file);
+    PixelFiles().push_back(&free->file);
     return free;
 }
 
@@ -217,12 +214,12 @@ QImage NewPixelFileImage(int width, int height, QImage::Format format, std::uint
             if (!slot.inUse)
                 Drop(slot);
     }
-    const TMemoryFile made = MapPixelFile(length);
+    TMemoryFile made = MapPixelFile(length);
     if (made.start == nullptr)
         return QImage();
-    auto* file = new TMemoryFile{made};
-    PixelFiles().push_back(made);
-    QImage image(static_cast<uchar*>(made.start), width, height, static_cast<qsizetype>(bytesPerLine), format,
+    auto* file = new TMemoryFile{std::move(made)};
+    PixelFiles().push_back(file);
+    QImage image(static_cast<uchar*>(file->start), width, height, static_cast<qsizetype>(bytesPerLine), format,
                  &UnmapPixelFile, file);
     if (image.isNull())
         UnmapPixelFile(file);
@@ -235,11 +232,11 @@ void KeepPixelsInMemoryFiles() { inMemoryFiles = true; }
 
 TPixelFile PixelMemoryFile(const QImage& image)
 {
-    for (const TMemoryFile& file : PixelFiles())
-        if (file.start == static_cast<const void*>(image.constBits())) {
-            const bool isKept = std::any_of(kept.begin(), kept.end(),
-                                            [&](const TKeptFile& slot) { return slot.file.start == file.start; });
-            return TPixelFile{::fcntl(file.fd, F_DUPFD_CLOEXEC, 0), isKept};
+    for (const TMemoryFile* file : PixelFiles())
+        if (file->start == static_cast<const void*>(image.constBits())) {
+            const bool isKept =
+                std::any_of(kept.begin(), kept.end(), [&](const TKeptFile& slot) { return &slot.file == file; });
+            return TPixelFile{TFileDescriptor(::fcntl(file->fd.Get(), F_DUPFD_CLOEXEC, 0)), isKept};
         }
     return TPixelFile{};
 }

@@ -2,8 +2,11 @@
 // scaled, and on machines where every page fault is dear, faulting in a fresh buffer page by page can
 // cost more than the decoding itself; where the system offers transparent huge pages on request,
 // large buffers get them (512 times fewer faults). Small ones, and every buffer elsewhere, are
-// Qt's own.
+// Qt's own. Speaks QImage: for the platform's own sources, never a header the program includes.
 #pragma once
+
+#include "platform/base/Limits.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <QImage>
 
@@ -15,13 +18,12 @@
 // more the first time it is touched than ever after. Single-threaded use only (the decoder has one
 // thread).
 void KeepPixelsInMemoryFiles();
-inline constexpr std::size_t kMaxKeptPixelBytes = std::size_t{48} << 20;
 
 struct TPixelFile {
-    int Fd = -1;        // a new descriptor (close-on-exec, the caller's to close); -1 for none
-    bool Kept = false;  // a kept buffer: written again for a later picture, so never to be sealed
+    TFileDescriptor Fd;  // a new descriptor (close-on-exec), the caller's; none when there is none
+    bool Kept = false;   // a kept buffer: written again for a later picture, so never to be sealed
 };
-// The memory file under image's pixels, or Fd -1 when they lie elsewhere (a buffer Qt made itself).
+// The memory file under image's pixels, or no Fd when they lie elsewhere (a buffer Qt made itself).
 TPixelFile PixelMemoryFile(const QImage& image);
 // In a decoder, after a request: kept buffers that served no picture in it are let go, so that a
 // decoder holds only what the pictures it is given need.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 bool SendDecoderMessage(int socket, const void* message, std::size_t size, int descriptor)
 {
@@ -32,9 +33,9 @@ bool SendDecoderMessage(int socket, const void* message, std::size_t size, int d
     }
 }
 
-bool ReceiveDecoderMessage(int socket, void* message, std::size_t size, int& descriptor, int timeoutMs)
+bool ReceiveDecoderMessage(int socket, void* message, std::size_t size, TFileDescriptor& descriptor, int timeoutMs)
 {
-    descriptor = -1;
+    descriptor.Reset();
     pollfd ready{socket, POLLIN, 0};
     for (;;) {
         const int got = ::poll(&ready, 1, timeoutMs);
@@ -66,19 +67,17 @@ bool ReceiveDecoderMessage(int socket, void* message, std::size_t size, int& des
         for (std::size_t i = 0; i < count; ++i) {
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(passed) + i * sizeof(int), sizeof(int));
+            TFileDescriptor arrived(fd);
             if (received++ == 0) {
-                descriptor = fd;
+                descriptor = std::move(arrived);
             } else {
-                ::close(fd);
-                extra = true;
+                extra = true;  // closed as it goes
             }
         }
     }
     const bool whole = got >= 0 && static_cast<std::size_t>(got) == size &&
                        (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 && !extra;
-    if (!whole && descriptor >= 0) {
-        ::close(descriptor);
-        descriptor = -1;
-    }
+    if (!whole)
+        descriptor.Reset();
     return whole;
 }

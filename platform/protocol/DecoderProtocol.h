@@ -4,13 +4,11 @@
 // in an answer until DecoderAnswer.h has checked it.
 #pragma once
 
+#include "platform/base/Limits.h"
+#include "platform/files/FileDescriptor.h"
+
 #include <cstddef>
 #include <cstdint>
-
-inline constexpr std::size_t kMaxDecodeReaders = 4;
-inline constexpr std::size_t kReaderNameBytes = 8;
-inline constexpr std::size_t kRefusalBytes = 480;
-inline constexpr std::size_t kMaxColours = 256;
 
 enum class TDecodeWork : std::uint32_t {
     Decode = 1,  // offer the bytes to the readers named, in order
@@ -35,7 +33,6 @@ enum class TPixelHandover : std::uint32_t {
     Sealed = 1,  // the picture's own memory file, sealed against every change: mapped
     Copied = 2,  // the decoder's kept buffer, its size sealed: copied out before the next request
 };
-inline constexpr std::uint64_t kMaxCopiedPixelBytes = std::uint64_t{48} << 20;
 
 enum class TDecodeStatus : std::uint32_t {
     Decoded = 1,   // Reader took it; the pixels come beside the answer
@@ -64,6 +61,6 @@ struct TDecodeAnswer {
 bool SendDecoderMessage(int socket, const void* message, std::size_t size, int descriptor);
 
 // Receives one datagram of exactly size bytes into message, with at most one descriptor (close-on-exec,
-// -1 when none came). Waits at most timeoutMs (-1: for ever). False when the peer is gone, the time is
+// none when none came). Waits at most timeoutMs (-1: for ever). False when the peer is gone, the time is
 // up, or the datagram is of any other size or came with more than one descriptor (those are closed).
-bool ReceiveDecoderMessage(int socket, void* message, std::size_t size, int& descriptor, int timeoutMs);
+bool ReceiveDecoderMessage(int socket, void* message, std::size_t size, TFileDescriptor& descriptor, int timeoutMs);

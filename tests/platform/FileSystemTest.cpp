@@ -1,15 +1,19 @@
 // The file system services the collection stands on: wildcard matching, directory search with its
-// attribute mask, the rename that never replaces, and reading a whole file within a size cap.
+// attribute mask, the rename that never replaces, reading a whole file within a size cap, and the
+// descriptors that close themselves.
 #include "RenameRefusal.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/SharedBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/resource.h>
@@ -244,6 +248,146 @@ TEST(ReadWholeFile, ReadsAFileOfExactlyTheCapAndRefusesOneByteMore)
     WriteFile(folder.Path() + "at.rzz", content);
     EXPECT_EQ(ReadWholeFile(folder.Path() + "at.rzz", 300), content);
     EXPECT_THROW(ReadWholeFile(folder.Path() + "at.rzz", 299), EInOutError);
+}
+
+// Both entry points are the one read: the same bytes, and the identity of the file they came from.
+TEST(ReadWholeFile, PlainAndSharedReadsGiveTheSameBytesFromTheFileAtThePath)
+{
+    TempFolder folder;
+    const std::string path = folder.Path() + "picture.rzz";
+    const Bytes content = CountingBytes(200'000);  // more than one read's worth
+    WriteFile(path, content);
+    TFileIdentity atPath;
+    ASSERT_TRUE(FileIdentity(path, atPath));
+
+    TReadIdentity plainRead;
+    EXPECT_EQ(ReadWholeFile(path, plainRead), content);
+    TReadIdentity sharedRead;
+    const TSharedBytes shared = ReadWholeFileShared(path, sharedRead);
+    EXPECT_EQ(Bytes(shared.Bytes().begin(), shared.Bytes().end()), content);
+    for (const TReadIdentity& read : {plainRead, sharedRead}) {
+        EXPECT_TRUE(read.Known);
+        EXPECT_EQ(read.Opened, atPath);
+        EXPECT_EQ(read.Read, atPath);
+    }
+}
+
+// A file whose size the system gives as 0 but which has content (as /proc's files do) is read to its
+// real end, and the cap still holds for what turns up beyond the size first seen.
+TEST(ReadWholeFile, FollowsAFileBeyondItsStatedSizeButNeverPastTheCap)
+{
+    const std::string path = "/proc/self/status";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_EQ(info.st_size, 0) << "the case needs a file that says it is empty";
+
+    const Bytes read = ReadWholeFile(path);
+    EXPECT_GT(read.size(), 16u);
+    EXPECT_EQ(std::string(read.begin(), read.begin() + 5), "Name:");
+    const TSharedBytes shared = ReadWholeFileShared(path);
+    EXPECT_EQ(std::string(shared.Bytes().begin(), shared.Bytes().begin() + 5), "Name:");
+
+    try {
+        ReadWholeFile(path, 10);
+        ADD_FAILURE() << "a read went past its cap";
+    } catch (const EInOutError& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message.starts_with(path + ": cannot read: too large (")) << message;
+        EXPECT_TRUE(message.ends_with(" bytes, at most 10)")) << message;
+    }
+}
+
+struct RefusedReadCase {
+    const char* title;
+    const char* name;  // in a fresh folder; "" for the folder itself
+    const char* reason;
+};
+
+void PrintTo(const RefusedReadCase& c, std::ostream* out) { *out << c.title; }
+
+class RefusedReadTest : public ::testing::TestWithParam<RefusedReadCase> {};
+
+TEST_P(RefusedReadTest, BothReadsRaiseTheSameMessage)
+{
+    TempFolder folder;
+    const std::string path = folder.Path() + GetParam().name;
+    const std::string expected = path + GetParam().reason;
+    for (const bool shared : {false, true}) {
+        try {
+            if (shared)
+                ReadWholeFileShared(path);
+            else
+                ReadWholeFile(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << (shared ? "shared read" : "plain read");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedReadTest,
+                         ::testing::Values(RefusedReadCase{"Missing", "gone.rzz",
+                                                           ": cannot open: No such file or directory"},
+                                           RefusedReadCase{"Folder", "", ": cannot read: Is a directory"}),
+                         [](const auto& entry) { return std::string(entry.param.title); });
+
+// Whether fd is an open descriptor of this process.
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+int OpenNull() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+TEST(FileDescriptor, ClosesWhatItHoldsOnceWhenItGoes)
+{
+    int fd = -1;
+    {
+        const TFileDescriptor held(OpenNull());
+        fd = held.Get();
+        ASSERT_TRUE(IsOpen(fd));
+    }
+    EXPECT_FALSE(IsOpen(fd));
+}
+
+TEST(FileDescriptor, MovingHandsTheDutyOn)
+{
+    TFileDescriptor first(OpenNull());
+    const int fd = first.Get();
+    TFileDescriptor second(std::move(first));
+    EXPECT_FALSE(first.Valid());  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(second.Get(), fd);
+    TFileDescriptor third;
+    third = std::move(second);
+    EXPECT_TRUE(IsOpen(fd));
+    third = TFileDescriptor();
+    EXPECT_FALSE(IsOpen(fd));
+}
+
+TEST(FileDescriptor, ReleaseGivesItUpAndResetClosesTheOldOne)
+{
+    TFileDescriptor held(OpenNull());
+    const int released = held.Release();
+    EXPECT_FALSE(held.Valid());
+    held.Reset(OpenNull());
+    const int taken = held.Get();
+    EXPECT_TRUE(IsOpen(released)) << "a released descriptor is the caller's";
+    held.Reset(released);
+    EXPECT_FALSE(IsOpen(taken));
+    EXPECT_EQ(held.Get(), released);
+}
+
+TEST(FileDescriptor, CloseSaysWhenTheSystemRefusedIt)
+{
+    TFileDescriptor held(OpenNull());
+    EXPECT_TRUE(held.Close());
+    EXPECT_FALSE(held.Valid());
+    EXPECT_TRUE(held.Close()) << "nothing held: nothing to fail";
+
+    // A descriptor closed behind its owner's back: the close it makes fails, and says so.
+    const int fd = OpenNull();
+    TFileDescriptor stale(fd);
+    ASSERT_EQ(::close(fd), 0);
+    errno = 0;
+    EXPECT_FALSE(stale.Close());
+    EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace
