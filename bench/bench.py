@@ -35,7 +35,7 @@ DISPLAY_OF = {"frimble": 0, "feh": 1, "nsxiv": 2, "plain-qt": 1}
 CAPTION = "Frimble Colouring Pictures"
 CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
 
-# Restore and maximize at (b) in the reference run before decoded pictures were kept (bench/README.md),
+# Restore and maximize at (b) in the reference run before decoded pictures were kept (docs/benchmarks.md),
 # in ms: the resize target is half of these.
 RESIZE_TODAY = {"png-grey": (66.2, 97.0), "png-palette": (54.0, 84.0), "gif": (129, 173), "jpeg": (68.7, 107),
                 "jpeg-grey": (47.4, 79.6)}
@@ -929,7 +929,7 @@ class Bench:
 
         if any(self.results.get(p.label, {}).get("burst") for p in self.sets):
             lines += self.burst_table() + [""]
-        add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in bench/README.md)")
+        add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in docs/benchmarks.md)")
         for line in self.targets() + self.burst_targets():
             add("  " + line)
         add("")
