@@ -138,9 +138,9 @@ TEST(CheckWords, SizesInMegabytesAndTheGifReadersComplaintInPlainWords)
     const ToolResult result = RunTool(work.Path(), {"check", "--data", "Data"});
     EXPECT_EQ(result.exitCode, 1);
     ExpectLines(result.err,
-                {"frimble-pictures: Data/big.rzz: will not show: Data/big.rzz: cannot read: too large (81 MB, at most "
-                 "80 MB)",
-                 "frimble-pictures: Data/cut.rzz: will not show: concealed, but damaged: GIF: ...the GIF data ends..."},
+                {"frimble-pictures: Data/big.rzz: will not show: cannot read: too large (81 MB, at most 80 MB)",
+                 "frimble-pictures: Data/cut.rzz: will not show: concealed, but damaged: GIF: cannot read the pixels: "
+                 "the GIF data ends early"},
                 "standard error");
     for (const std::string& line : result.err) {
         EXPECT_EQ(line.find("given file"), std::string::npos) << line;
