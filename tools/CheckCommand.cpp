@@ -205,8 +205,12 @@ void ReportEntries(const TCollectionPlan& plan, const std::string& folder, const
         ++tally.shown;
         const std::string number = std::to_string(tally.shown);
         const std::string name = ShownName(entry.Name);
-        std::string line = std::string(numberWidth - number.size(), ' ') + number + ". " + name;
-        line += std::string(nameWidth + 2 - DisplayWidth(name), ' ') + DescribePicture(check.Picture);
+        std::string line(numberWidth - number.size(), ' ');
+        line += number;
+        line += ". ";
+        line += name;
+        line += std::string(nameWidth + 2 - DisplayWidth(name), ' ');
+        line += DescribePicture(check.Picture);
         if (!entry.TakenInFrom.empty())
             line += "  (now " + ShownName(entry.TakenInFrom) + ")";
         Say("  " + line);
