@@ -174,12 +174,12 @@ deb="$out_dir/$deb_name"
 pass "cpack made $deb_name"
 cp "$deb" "$E2E_ARTEFACTS/"
 
-# lintian as Debian's archive runs it; informational tags are listed too, so that the hardening ones
+# lintian as Debian's archive runs it, pedantic tags included; informational tags are listed too, so that the hardening ones
 # (which lintian reports only as information) show.
 chmod 755 "$E2E_SCRATCH" "$out_dir"
 lintian_status=0
-lintian --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
-faults=$(grep -E '^[EW]: ' "$E2E_ARTEFACTS/lintian.log" || true)
+lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
+faults=$(grep -E '^[EWP]: ' "$E2E_ARTEFACTS/lintian.log" || true)
 hardening=$(grep -E '^I: .* hardening-' "$E2E_ARTEFACTS/lintian.log" || true)
 if [ "$lintian_status" -eq 0 ] && [ -z "$faults" ] && [ -z "$hardening" ]; then
   pass "lintian reports no error, no warning and no hardening tag ($(grep -c '^[IPX]: ' "$E2E_ARTEFACTS/lintian.log" || true) other notes)"
