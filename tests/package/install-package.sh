@@ -174,8 +174,8 @@ deb="$out_dir/$deb_name"
 pass "cpack made $deb_name"
 cp "$deb" "$E2E_ARTEFACTS/"
 
-# lintian as Debian's archive runs it, pedantic tags included; informational tags are listed too, so that the hardening ones
-# (which lintian reports only as information) show.
+# lintian as Debian's archive runs it, pedantic tags included; informational tags are listed too, so
+# that the hardening ones (which lintian reports only as information) show.
 chmod 755 "$E2E_SCRATCH" "$out_dir"
 lintian_status=0
 lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
