@@ -35,7 +35,7 @@ DISPLAY_OF = {"frimble": 0, "feh": 1, "nsxiv": 2, "plain-qt": 1}
 CAPTION = "Frimble Colouring Pictures"
 CONCEALMENT = [6, 9, 7, 10, 8, 1, 3, 5, 2, 4]
 
-# Restore and maximize at (b) in the reference run before decoded pictures were kept (bench/README.md),
+# Restore and maximize at (b) in the reference run before decoded pictures were kept (docs/benchmarks.md),
 # in ms: the resize target is half of these.
 RESIZE_TODAY = {"png-grey": (66.2, 97.0), "png-palette": (54.0, 84.0), "gif": (129, 173), "jpeg": (68.7, 107),
                 "jpeg-grey": (47.4, 79.6)}
@@ -420,12 +420,21 @@ class Bench:
             log(f"start: {pset.label}")
             app = pset.app_dir(self.bin / "frimble", self.scratch)
             expected = {}
+            # A viewer that cannot show this picture (one that gives up on its size, say) leaves its row
+            # saying so; the others are measured all the same.
+            failed = {}
             for name in START_VIEWERS:
-                expected[name] = self.final_content(DISPLAY_OF[name], name, pset, app)
+                try:
+                    expected[name] = self.final_content(DISPLAY_OF[name], name, pset, app)
+                except RuntimeError as e:
+                    failed[name] = str(e)
+                    log(f"start: {name} cannot show {pset.label}: {e}")
             samples = {n: [] for n in START_VIEWERS}
             memory = {n: [] for n in START_VIEWERS}
             for r in range(self.runs + 1):
                 for name in START_VIEWERS:
+                    if name in failed:
+                        continue
                     i = DISPLAY_OF[name]
                     region, h = expected[name]
                     cmd = [self.xwatch, "start", "--region", region_text(region), "--until", h, "--timeout",
@@ -443,13 +452,16 @@ class Bench:
                         cmd[cmd.index("--region") + 1] = region_text(region)
                         cmd[cmd.index("--until") + 1] = h
                     else:
-                        raise RuntimeError(f"start of {name} on {pset.label} failed three times")
+                        failed[name] = f"start of {name} on {pset.label} failed three times"
+                        samples[name], memory[name] = [], []
+                        continue
                     if r > 0:  # the first round warms the caches
                         samples[name].append(float(m.group(1)))
                         memory[name].append(int(m.group(2)) / 1024.0)
             res = self.results.setdefault(pset.label, {})
             res["start"] = samples
             res["memory"] = memory
+            res["start-failed"] = failed
 
     def final_content(self, i, name, pset, app):
         """Where the viewer shows its start picture and what that region holds once all is done: the
@@ -850,6 +862,8 @@ class Bench:
                     cells += [f" {summary(st['plain-qt']):>16}",
                               f"{summary(paired_ratios(st['frimble'], st['plain-qt']), digits=2):>14}"]
             add(" ".join(cells))
+            for name, reason in (r.get("start-failed") or {}).items():
+                add(f"{'':18} start {name}: could not show this picture ({reason})")
         add("")
 
         add("3. Resize, the program alone: restore and maximize, each reading the picture anew (whole screen settled)")
@@ -915,7 +929,7 @@ class Bench:
 
         if any(self.results.get(p.label, {}).get("burst") for p in self.sets):
             lines += self.burst_table() + [""]
-        add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in bench/README.md)")
+        add("Targets (ratios of medians of paired runs in this invocation; 'today' is the reference run in docs/benchmarks.md)")
         for line in self.targets() + self.burst_targets():
             add("  " + line)
         add("")
@@ -946,11 +960,14 @@ class Bench:
             st = r.get("start")
             if st and p.size in START_LIMIT:
                 for other, limit in START_LIMIT[p.size].items():
+                    if not st.get(other) or not st.get("frimble"):
+                        out.append(f"{p.label}: start -> visible <= {limit} x {other}: not measured")
+                        continue
                     ratio = median(paired_ratios(st["frimble"], st[other]))
                     out.append(f"{p.label}: start -> visible <= {limit} x {other}: {ratio:.2f} "
                                f"{verdict(ratio <= limit)}")
             mem = r.get("memory")
-            if mem and p.size in MEMORY_LIMIT:
+            if mem and mem.get("frimble") and mem.get("nsxiv") and p.size in MEMORY_LIMIT:
                 limit = MEMORY_LIMIT[p.size]
                 ratio = median(mem["frimble"]) / median(mem["nsxiv"])
                 out.append(f"{p.label}: peak RSS at start <= {limit} x nsxiv: {ratio:.2f} {verdict(ratio <= limit)}")

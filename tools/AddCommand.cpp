@@ -32,6 +32,28 @@ std::string WhyNotWritable(const std::string& folder)
     return {};
 }
 
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// What to do with a picture that is concealed already: nothing when the collection lists it, a rename
+// when it lies in the folder under another name, and a copy as it is from anywhere else.
+std::string AlreadyConcealed(const std::string& folder, const std::string& file, const std::string& name)
+{
+    const std::string fileFolder = WithSeparator(ExtractFilePath(file));
+    if (!SameFolder(fileFolder, folder))
+        return "already concealed: copy it into the collection as it is, with: " +
+               ShellCommandLine({{"cp", "-n", PathArgument(file), PathArgument(folder + name)}});
+    if (IsFoundByCollection(ExtractFileName(file)))
+        return "already concealed, and in the collection: nothing to add";
+    return "already concealed, and in the Data folder under a name the program does not list; rename it with: " +
+           ShellCommandLine({{"mv", "-n", PathArgument(file), PathArgument(folder + name)}});
+}
+
 // Adds one picture; false (with its message given) when it could not.
 bool AddPicture(const std::string& folder, const std::string& file, const std::string& name)
 {
@@ -41,7 +63,7 @@ bool AddPicture(const std::string& folder, const std::string& file, const std::s
         case TFileVerdict::Plain:
             break;
         case TFileVerdict::Shows:
-            Complain(file, "already concealed: copy it into the Data folder as it is, under a name ending in .rzz");
+            Complain(file, AlreadyConcealed(folder, file, name));
             return false;
         default:
             Complain(file, DescribeVerdict(check));

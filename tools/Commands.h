@@ -17,4 +17,6 @@ int CheckCollection(const std::string& dataFolder);
 int ConcealPictures(const std::vector<std::string>& files);
 
 // Writes the plain picture that a concealed file holds to out (or into out, when it is a folder).
-int ExportPicture(const std::string& file, const std::string& out);
+// An out whose extension does not fit the picture's format is refused, or with rename given, gets the
+// format's extension instead.
+int ExportPicture(const std::string& file, const std::string& out, bool rename);

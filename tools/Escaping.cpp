@@ -61,6 +61,21 @@ std::size_t PrintableLength(std::string_view text)
     return length != 0 && !IsOdd(c) ? length : 0;
 }
 
+bool IsCombining(char32_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200B || c == 0x200D;
+}
+
+bool IsWide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
 std::string Hex(unsigned char byte)
 {
     char buffer[8];
@@ -151,6 +166,24 @@ std::string ShownName(const std::string& name)
         rest.remove_prefix(length == 0 ? 1 : length);
     }
     return shown;
+}
+
+std::size_t DisplayWidth(const std::string& text)
+{
+    std::size_t width = 0;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        char32_t c = 0;
+        const std::size_t length = DecodeUtf8(rest, c);
+        if (length == 0) {
+            ++width;
+            rest.remove_prefix(1);
+            continue;
+        }
+        width += IsCombining(c) ? 0 : IsWide(c) ? 2 : 1;
+        rest.remove_prefix(length);
+    }
+    return width;
 }
 
 std::string ShellWord(const std::string& word) { return IsBare(word) ? word : Quoted(word, ""); }

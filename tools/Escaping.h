@@ -4,12 +4,17 @@
 // suggested command would then name another file. Both forms here are one line of printable text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // A name as messages show it: printable text as it is, a backslash doubled, a newline as \n, a tab as
 // \t, any other control byte, invisible format character or byte that is no UTF-8 as \xNN.
 std::string ShownName(const std::string& name);
+
+// How many terminal columns text (valid UTF-8, as ShownName writes it) takes: combining marks none,
+// East Asian wide characters and emoji two, everything else one. Columns line up by this.
+std::size_t DisplayWidth(const std::string& text);
 
 // A word as a POSIX shell (sh, bash) reads it back as exactly these bytes: left bare when only
 // harmless characters make it, otherwise single-quoted, with each run of odd bytes written by

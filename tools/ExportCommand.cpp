@@ -21,7 +21,7 @@ bool IsFolder(const std::string& path)
 
 }  // namespace
 
-int ExportPicture(const std::string& file, const std::string& out)
+int ExportPicture(const std::string& file, const std::string& out, bool rename)
 {
     std::vector<std::uint8_t> bytes;
     const TFileCheck check = CheckPictureFile(file, bytes);
@@ -34,9 +34,20 @@ int ExportPicture(const std::string& file, const std::string& out)
         return kExitSomeFailed;
     }
 
-    // Into a folder, the picture goes under the file's own name with its format's extension.
-    const std::string target =
+    // Into a folder, the picture goes under the file's own name with its format's extension. A file
+    // name of the wrong extension would open in the wrong program, or in none.
+    std::string target =
         IsFolder(out) ? WithSeparator(out) + ChangeFileExt(ExtractFileName(file), ExtensionOf(check.Picture)) : out;
+    if (!ExtensionFits(check.Picture, target)) {
+        const std::string fitting = ChangeFileExt(target, ExtensionOf(check.Picture));
+        if (!rename) {
+            Complain(target, "does not end in an extension of " + check.Picture.Format +
+                                 " pictures, which this one is; name it " + ShownName(fitting) +
+                                 ", or add --rename to export it under that name");
+            return kExitSomeFailed;
+        }
+        target = fitting;
+    }
     ToggleConcealment(std::span<std::uint8_t>(bytes));
     try {
         WriteNewFile(target, bytes);

@@ -25,8 +25,11 @@ void Complain(const std::string& file, const std::string& what) { PrintComplaint
 
 void Complain(const std::string& message) { PrintComplaint(ShownName(message)); }
 
-void ComplainUsage(const std::string& what)
+void ComplainUsage(const std::string& command, const std::string& what)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kToolName, what.c_str(), kToolName);
+    const std::string prefix = command.empty() ? "" : command + ": ";
+    const std::string help = command.empty() ? "" : command + " ";
+    std::fprintf(stderr, "%s: %s%s\nTry '%s %s--help' for more information.\n", kToolName, prefix.c_str(), what.c_str(),
+                 kToolName, help.c_str());
 }

@@ -19,5 +19,6 @@ void Complain(const std::string& file, const std::string& what);
 // "frimble-pictures: <message>", for messages that already name their file (our exceptions' texts);
 // the whole message is shown as a name is.
 void Complain(const std::string& message);
-// A usage error, with the hint where help is; what is given as it is.
-void ComplainUsage(const std::string& what);
+// A usage error of command (empty: of the command line as a whole), with the hint where its help is;
+// what is given as it is.
+void ComplainUsage(const std::string& command, const std::string& what);

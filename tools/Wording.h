@@ -9,9 +9,12 @@
 
 // "PNG, 640 x 480"
 std::string DescribePicture(const TPictureSummary& picture);
-// What is wrong with a file that is neither shown nor plain; for Shows and Plain, what it is.
+// What is wrong with a file that is neither shown nor plain; for Shows and Plain, what it is. Readers'
+// and the file system's words come in the tool's own (ReaderWords.h).
 std::string DescribeVerdict(const TFileCheck& check);
 // The usual extension of a format's files, with its dot: ".png", ".gif", ".jpg".
 std::string ExtensionOf(const TPictureSummary& picture);
+// Whether name ends in an extension of the picture's format, in any letter case (".jpeg" too).
+bool ExtensionFits(const TPictureSummary& picture, const std::string& name);
 // A folder with its trailing separator, as the store's paths are built; "" stands for the current one.
 std::string WithSeparator(const std::string& folder);

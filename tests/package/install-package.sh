@@ -10,16 +10,31 @@
 # sees it; the splash on screen when the program starts through its /usr/bin link; the tool on the
 # read-only collection; that an upgrade and a removal keep the picture the owner added; and that once
 # the package is purged nothing of it is left but that picture.
-# It installs into this machine, so it needs root and skips otherwise; at the end the machine is as
-# the test found it (a copy of the package installed before the test is purged first, and the picture
-# the test added is deleted).
+# dpkg installs into a private overlay of the machine's /usr, /etc and /var, in a mount namespace of
+# the test's own: the machine itself never changes, and other tests may run beside this one and see
+# nothing of it. The overlay needs root, so the test skips otherwise.
 #
 # usage: install-package.sh BUILD-DIR VERSION with-tool|without-tool
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: installing the package into the machine needs root"
+  echo "SKIP: a private overlay of the system's folders needs root"
   exit 77
 fi
+if [ -z "${FRIMBLE_PACKAGE_OVERLAY:-}" ]; then
+  FRIMBLE_PACKAGE_OVERLAY=$(mktemp -d "${TMPDIR:-/tmp}/frimble-package-overlay.XXXXXX")
+  export FRIMBLE_PACKAGE_OVERLAY
+  status=0
+  unshare --mount --propagation private bash "$0" "$@" || status=$?
+  rm -rf "$FRIMBLE_PACKAGE_OVERLAY"
+  exit "$status"
+fi
+# Inside the namespace: writes to these folders land in a tmpfs that goes with the namespace.
+mount -t tmpfs -o mode=700 frimble-overlay "$FRIMBLE_PACKAGE_OVERLAY"
+for folder in /usr /etc /var; do
+  mkdir -p "$FRIMBLE_PACKAGE_OVERLAY/upper$folder" "$FRIMBLE_PACKAGE_OVERLAY/work$folder"
+  mount -t overlay overlay \
+    -o "lowerdir=$folder,upperdir=$FRIMBLE_PACKAGE_OVERLAY/upper$folder,workdir=$FRIMBLE_PACKAGE_OVERLAY/work$folder" "$folder"
+done
 # shellcheck source-path=SCRIPTDIR source=../e2e/lib.sh
 source "$(dirname "$0")/../e2e/lib.sh"
 e2e_begin package-install
@@ -142,6 +157,9 @@ shares_before=$(share_listing)
 
 # --- making the package ------------------------------------------------------------------------------
 
+# The packager, whose name and address sign the package; a test's own, on a domain reserved for tests.
+export DEBFULLNAME="Frimble package test" DEBEMAIL="package-test@frimble.test"
+
 [ -f "$build_dir/CPackConfig.cmake" ] ||
   fatal "no CPackConfig.cmake in $build_dir: the packaging folder is not part of the build"
 cmake --build "$build_dir" --target "${commands[@]}" packaging_docs >"$E2E_ARTEFACTS/build.log" 2>&1 ||
@@ -156,12 +174,12 @@ deb="$out_dir/$deb_name"
 pass "cpack made $deb_name"
 cp "$deb" "$E2E_ARTEFACTS/"
 
-# lintian as Debian's archive runs it; informational tags are listed too, so that the hardening ones
-# (which lintian reports only as information) show.
+# lintian as Debian's archive runs it, pedantic tags included; informational tags are listed too, so
+# that the hardening ones (which lintian reports only as information) show.
 chmod 755 "$E2E_SCRATCH" "$out_dir"
 lintian_status=0
-lintian --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
-faults=$(grep -E '^[EW]: ' "$E2E_ARTEFACTS/lintian.log" || true)
+lintian --pedantic --display-info --tag-display-limit 0 "$deb" >"$E2E_ARTEFACTS/lintian.log" 2>&1 || lintian_status=$?
+faults=$(grep -E '^[EWP]: ' "$E2E_ARTEFACTS/lintian.log" || true)
 hardening=$(grep -E '^I: .* hardening-' "$E2E_ARTEFACTS/lintian.log" || true)
 if [ "$lintian_status" -eq 0 ] && [ -z "$faults" ] && [ -z "$hardening" ]; then
   pass "lintian reports no error, no warning and no hardening tag ($(grep -c '^[IPX]: ' "$E2E_ARTEFACTS/lintian.log" || true) other notes)"
@@ -170,6 +188,9 @@ else
 fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Maintainer)" = "$DEBFULLNAME <$DEBEMAIL>" ] && [ -z "$(field Homepage)" ] &&
+  pass "the packager is its Maintainer, and it names no homepage" ||
+  fail "Maintainer \"$(field Maintainer)\", Homepage \"$(field Homepage)\""
 [ "$(field Package)" = "$PKG" ] && [ "$(field Version)" = "$version" ] &&
   pass "package $PKG, version $version" || fail "package $(field Package), version $(field Version)"
 
@@ -241,6 +262,11 @@ for command in "${commands[@]}"; do
   [ -z "$warnings" ] && [[ $whatis == "$command - "* ]] && pass "man1/$command.1.gz reads \"$whatis\"" ||
     fail "man1/$command.1.gz: name line \"$whatis\", warnings: $(xargs <<<"$warnings")"
 done
+# The buttons are named on one line of the page, as the window shows them.
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/frimble.1.gz" 2>/dev/null >"$E2E_SCRATCH/frimble.txt"
+grep -Eq '^ +<< Back and Next >>$' "$E2E_SCRATCH/frimble.txt" && grep -q 'step through the collection' "$E2E_SCRATCH/frimble.txt" &&
+  pass "man1/frimble.1.gz lists \"<< Back and Next >>\" as one item" ||
+  fail "man1/frimble.1.gz renders the buttons as: $(grep -E 'Back|Next' "$E2E_SCRATCH/frimble.txt" | xargs)"
 
 # --- installing it ----------------------------------------------------------------------------------
 
@@ -307,6 +333,8 @@ main_categories=$(tr ';' '\n' <<<"$(entry_key Categories)" |
   grep -Ex 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
 [ "$(wc -l <<<"$main_categories")" -eq 1 ] && [ -n "$main_categories" ] &&
   pass "the entry has one main category, $main_categories" || fail "its categories are $(entry_key Categories)"
+[ "$(entry_key StartupNotify)" = true ] && pass "the entry asks for startup notification" ||
+  fail "the entry's StartupNotify is \"$(entry_key StartupNotify)\""
 read -r -a exec_command <<<"$(entry_key Exec)"
 [ "${exec_command[*]}" = frimble ] && pass "it starts frimble, the command on the PATH" ||
   fail "its Exec is \"$(entry_key Exec)\", expected frimble"
@@ -324,22 +352,29 @@ fi
 mapfile -t metainfos < <(compgen -G "$METAINFO/*.metainfo.xml" | xargs -r grep -l "$PKG.desktop" || true)
 if [ "${#metainfos[@]}" -eq 1 ]; then
   metainfo=${metainfos[0]}
-  # No network here: the screenshot's address is checked for its form, not fetched.
+  # The one note a plain component id costs (packaging/CMakeLists.txt says why the id is plain) is
+  # lowered to information; anything else appstreamcli has to say is a fault.
   appstream_status=0
-  appstreamcli validate --no-net --pedantic --no-color "$metainfo" >"$E2E_ARTEFACTS/appstream.log" 2>&1 ||
-    appstream_status=$?
-  [ "$appstream_status" -eq 0 ] && [ "$(grep -cv '^✔ Validation was successful' "$E2E_ARTEFACTS/appstream.log")" -eq 0 ] &&
-    pass "appstreamcli validate --pedantic accepts $metainfo without a hint" ||
+  appstreamcli validate --no-net --pedantic --no-color --override=cid-desktopapp-is-not-rdns=info "$metainfo" \
+    >"$E2E_ARTEFACTS/appstream.log" 2>&1 || appstream_status=$?
+  notes=$(grep -Ev "^✔ Validation was successful|^I: $PKG:[0-9]+: (cid-desktopapp-is-not-rdns|cid-contains-hyphen) $PKG\$|^\$" \
+    "$E2E_ARTEFACTS/appstream.log" || true)
+  [ "$appstream_status" -eq 0 ] && [ -z "$notes" ] &&
+    pass "appstreamcli validate --pedantic accepts $metainfo, noting only its plain id" ||
     fail "appstreamcli validate ($appstream_status): $(xargs <"$E2E_ARTEFACTS/appstream.log")"
-  for element in summary description launchable screenshot; do
+  for element in summary description launchable; do
     grep -q "<$element" "$metainfo" || fail "$metainfo has no <$element>"
   done
-  # The screenshot it names is the one in the repository, at the size it states.
-  read -r shot_w shot_h <<<"$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1 \2/p' "$metainfo")"
-  shot_file="$REPO_DIR/packaging/screenshots/$(sed -n 's|.*<image[^>]*>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")"
-  [ -f "$shot_file" ] && [ "$("$IM_IDENTIFY" -format '%w %h' "$shot_file")" = "$shot_w $shot_h" ] &&
-    pass "its screenshot, $(basename "$shot_file"), is the repository's, at ${shot_w}x${shot_h}" ||
-    fail "its screenshot ${shot_w}x${shot_h} is not $shot_file at that size"
+  [ "$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo")" = "$PKG" ] && pass "its component id is $PKG" ||
+    fail "its component id is not $PKG: $(grep '<id>' "$metainfo")"
+  # Nothing it names lies at an address the project does not have.
+  ! grep -Eq '<url|<screenshot|example\.' "$metainfo" && pass "it names no homepage, screenshot or placeholder" ||
+    fail "it names an address: $(grep -E '<url|<screenshot|example\.' "$metainfo" | xargs)"
+  metainfo_keywords=$(sed -n 's|.*<keyword>\(.*\)</keyword>.*|\1|p' "$metainfo" | xargs)
+  entry_keywords=$(tr ';' ' ' <<<"$(entry_key Keywords)" | xargs)
+  [ -n "$entry_keywords" ] && [ "$metainfo_keywords" = "$entry_keywords" ] &&
+    pass "the menu entry and the software-centre entry share their keywords: $entry_keywords" ||
+    fail "keywords differ: menu entry \"$entry_keywords\", software centre \"$metainfo_keywords\""
 else
   fail "expected one metainfo file naming $PKG.desktop in $METAINFO, found: ${metainfos[*]}"
 fi

@@ -134,8 +134,8 @@ const std::vector<AddCase> kAddCases = {
      1,
      {},
      {},
-     {"frimble-pictures: in/x.rzz: already concealed: copy it into the Data folder as it is, under a name "
-      "ending in .rzz"}},
+     {"frimble-pictures: in/x.rzz: already concealed: copy it into the collection as it is, with: cp -n in/x.rzz "
+      "Data/x.rzz"}},
     {"a file under 11 bytes",
      {},
      {{"tiny.png", Kind::Tiny}},
@@ -214,6 +214,25 @@ TEST_P(AddTest, WritesConcealedCopiesAndNeverReplaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddTest, ::testing::ValuesIn(kAddCases));
+
+// A concealed picture that is in the Data folder already needs nothing, or only its .rzz name.
+TEST(AddConcealed, InTheFolderAlreadyItSaysWhatIsLeftToDo)
+{
+    TempFolder work;
+    const std::string data = work.Path() + "Data/";
+    std::filesystem::create_directories(data);
+    MakeAll(data, {{"x.rzz", Kind::ConcealedPng}, {"y.bak", Kind::ConcealedGif}});
+    const std::map<std::string, Bytes> before = Snapshot(data);
+
+    const ToolResult result = RunTool(work.Path(), {"add", "--data", "Data", "Data/x.rzz", "Data/y.bak"});
+    EXPECT_EQ(result.exitCode, 1);
+    ExpectLines(result.err,
+                {"frimble-pictures: Data/x.rzz: already concealed, and in the collection: nothing to add",
+                 "frimble-pictures: Data/y.bak: already concealed, and in the Data folder under a name the program "
+                 "does not list; rename it with: mv -n Data/y.bak Data/y.rzz"},
+                "standard error");
+    EXPECT_EQ(Snapshot(data), before);
+}
 
 // The folder is asked once, before any picture is read, and named plainly.
 TEST(AddFolder, ReadOnlyDataFolderIsNamedWithTheReason)

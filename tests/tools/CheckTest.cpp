@@ -35,10 +35,12 @@ const std::vector<CheckCase> kCheckCases = {
       "3 pictures will show."},
      {}},
     {"an empty folder", {}, 0, {"No pictures: the program will show none."}, {}},
-    {"files that are no pictures are left alone",
-     {{"cat.rzz", Kind::ConcealedPng}, {"readme.txt", Kind::Text}, {"notes", Kind::Folder}},
+    {"files and folders that are no pictures are named as passed over",
+     {{"cat.rzz", Kind::ConcealedPng}, {"readme.txt", Kind::Text}, {"notes", Kind::Folder}, {"tiny", Kind::Tiny}},
      0,
-     {kShowHeading, "cat.rzz PNG, 40 x 30", "1 picture will show."},
+     {kShowHeading, "cat.rzz PNG, 40 x 30", "Data/readme.txt: not a picture: the program passes it over",
+      "Data/notes/: a folder, not a picture: the program passes it over",
+      "Data/tiny: not a picture: the program passes it over", "1 picture will show."},
      {}},
     {"a plain picture, with the command that mends it",
      {{"owl.rzz", Kind::Png}},
@@ -235,6 +237,45 @@ TEST(CheckFolder, ReadOnlyFolderAndUnreadableFile)
                  "frimble-pictures: Data/secret.rzz: will not show: cannot open: Permission denied"},
                 "standard error");
     EXPECT_EQ(Snapshot(data), before);
+}
+
+// A Data folder on a read-only file system (a read-only mount, a squashfs) is no folder that only root
+// can write: nothing can be changed in it, so check suggests no command, only the copy that can work.
+TEST(CheckFolder, ReadOnlyFileSystemSuggestsNothingThatFails)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "a read-only mount in a namespace of its own needs root and unshare";
+    TempFolder work;
+    const std::string data = work.Path() + "Data/";
+    std::filesystem::create_directories(data);
+    MakeAll(data, {{"cat.rzz", Kind::ConcealedJpg},
+                   {"pig.png", Kind::ConcealedPng},
+                   {"owl.rzz", Kind::Png},
+                   {"photo.jpg", Kind::Jpg}});
+    ::chmod(data.c_str(), 0755);  // root's, as an installed collection, and read-only besides
+    const std::string tool = std::filesystem::canonical(FRIMBLE_PICTURES).string();
+    const ToolResult result =
+        RunTool(work.Path(),
+                {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                 "mount --bind Data Data && mount -o remount,bind,ro Data && exec '" + tool + "' check --data Data"},
+                RunAs::Me, "/usr/bin/unshare");
+
+    const std::string advice =
+        "nothing in this folder can be changed, so it shows only from a copy of the "
+        "collection on a file system that can be written";
+    EXPECT_EQ(result.exitCode, 1);
+    ExpectLines(Unnumbered(result.out),
+                {kShowHeading, "cat.rzz JPEG, 32 x 20", "1 picture will show; 3 files will not."}, "standard output");
+    ExpectLines(
+        result.err,
+        {"frimble-pictures: Data/pig.png: will not show: the folder is on a read-only file system, where the "
+         "program cannot rename it to pig.rzz; " +
+             advice,
+         "frimble-pictures: Data/owl.rzz: will not show: a plain PNG picture, not concealed; " + advice,
+         "frimble-pictures: Data/photo.jpg: will not show: the program takes in only .gif and .png files; " + advice},
+        "standard error");
+    for (const std::string& line : result.err)
+        EXPECT_EQ(line.find("with: "), std::string::npos) << "no command works here: " << line;
 }
 
 }  // namespace

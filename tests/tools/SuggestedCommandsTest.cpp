@@ -109,7 +109,11 @@ TEST_P(ToolNameTest, TheSuggestionNamesTheToolTheShellWouldRun)
     OwnedByAnOrdinaryUser(work.Path() + "Data");
     Make(work.Path(), {"Data/owl.rzz", Kind::Png});
     const std::string tool = std::filesystem::canonical(FRIMBLE_PICTURES).string();
-    std::string searchPath = "/usr/bin:/bin";
+    // Only folders of the test's own: what the machine has installed (a frimble-pictures in /usr/bin,
+    // say) must not change what the tool finds.
+    const std::string empty = work.Path() + "empty/";
+    std::filesystem::create_directories(empty);
+    std::string searchPath = empty;
     if (c.firstOnPath == "tool")
         searchPath = std::filesystem::path(tool).parent_path().string() + ":" + searchPath;
     if (c.firstOnPath == "link")
@@ -179,15 +183,20 @@ TEST(InstalledCollection, CheckSaysWhatOrdinaryUsersSee)
         before.out,
         {"The program will show, in this order:", "1. cat.rzz JPEG, 32 x 20", "1 picture will show; 4 files will not."},
         "standard output");
-    const std::string onlyRoot =
-        "will not show: only root can rename files in this folder, so the program takes in "
-        "a .png or .gif file here only when root runs it; ";
+    // A plain picture would be a plain .rzz once root's run of the program took it in: running the
+    // program as root is no cure for it, adding it is. A concealed one only waits for its rename.
+    const std::string onlyRoot = "will not show: only root can rename files in this folder";
+    const std::string plain = ", and it is a plain ";
     ExpectLines(before.err,
-                {"frimble-pictures: Data/a.png: " + onlyRoot +
-                     "add it with: frimble-pictures add --data Data Data/a.png && rm Data/a.png",
-                 "frimble-pictures: Data/hen.gif: " + onlyRoot + "rename it with: mv -n Data/hen.gif Data/hen.rzz",
-                 "frimble-pictures: Data/odd \\xE9\\n.png: " + onlyRoot +
-                     "add it with: frimble-pictures add --data Data 'Data/odd '\"$(printf '\\351\\012\\056')\"'png' "
+                {"frimble-pictures: Data/a.png: " + onlyRoot + plain +
+                     "PNG picture, not concealed; add it with: frimble-pictures add --data Data Data/a.png && rm "
+                     "Data/a.png",
+                 "frimble-pictures: Data/hen.gif: " + onlyRoot +
+                     ", so the program takes in a .png or .gif file here only when root runs it; rename it with: "
+                     "mv -n Data/hen.gif Data/hen.rzz",
+                 "frimble-pictures: Data/odd \\xE9\\n.png: " + onlyRoot + plain +
+                     "GIF picture, not concealed; add it with: frimble-pictures add --data Data 'Data/odd '\"$(printf "
+                     "'\\351\\012\\056')\"'png' "
                      "&& rm 'Data/odd '\"$(printf '\\351\\012\\056')\"'png'",
                  "frimble-pictures: Data/private.rzz: will not show: only root may read it, so the program shows it "
                  "only when root runs it; make it readable with: chmod a+r Data/private.rzz"},
@@ -221,8 +230,8 @@ TEST(InstalledCollection, AnOrdinaryUserIsToldToAskRoot)
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.out.back(), "1 picture will show; 1 file will not.");
     ExpectLines(check.err,
-                {"frimble-pictures: Data/a.png: will not show: only root can rename files in this folder, so the "
-                 "program takes in a .png or .gif file here only when root runs it; as root, add it with: "
+                {"frimble-pictures: Data/a.png: will not show: only root can rename files in this folder, and it "
+                 "is a plain PNG picture, not concealed; as root, add it with: "
                  "frimble-pictures add --data Data Data/a.png && rm Data/a.png"},
                 "standard error");
 }
