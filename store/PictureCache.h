@@ -2,8 +2,8 @@
 // was read (FileSystem.h), so that a picture is used again only while its file is unchanged. Bounded
 // in bytes: the picture least recently shown goes first, and the one on show is never let go. It also
 // marks the files being decoded, so that a show can wait for a decode under way instead of starting a
-// second one. Safe to use from the window's thread and the read-ahead worker at once. It reads no
-// file itself: the reading is in PictureFile.h, the worker in ReadAhead.h.
+// second one. Safe to use from the window's thread and the loader's threads at once. It reads no
+// file itself: the reading is in PictureFile.h, the loader in PictureLoader.h.
 #pragma once
 
 #include "platform/files/FileSystem.h"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <exception>
 #include <string_view>
 
 namespace {
@@ -50,16 +51,10 @@ void ReadPictureFile(const std::string& P, TImage& view)
 
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
 {
-    store.ReadAhead().CancelPending();
-    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
-}
-
-bool ShowKeptPictureFile(const std::string& P, TImage& view, TPictureStore& store)
-{
-    store.ReadAhead().CancelPending();
-    const TReaderRule* reader = ShowKeptPicture(P, view.Picture(), store.Cache());
-    ShowAsReaderAsks(P, reader, view);
-    return reader != nullptr;
+    const TLoadAnswer answer = store.Loader().ShowNow(P, 0);
+    if (answer.Error)
+        std::rethrow_exception(answer.Error);
+    ShowReadPicture(P, answer.Picture, view);
 }
 
 void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view)
