@@ -1,13 +1,25 @@
 #include "store/LoadThread.h"
 
 #include "platform/base/ThreadPriority.h"
-#include "platform/formats/Picture.h"
 #include "store/PictureFile.h"
 
 #include <iterator>
 #include <utility>
 
-TLoadThread::TLoadThread(TPictureCache& cache, TLoadPurpose purpose)
+TLoadAnswer LoadPicture(const std::string& P, std::uint64_t ticket, TReadPurpose purpose, TPictureCache& cache,
+                        const std::function<void(const std::string&)>& beforeRead)
+{
+    TLoadAnswer answer{ticket, P, {}, {}};
+    try {
+        answer.Picture = ReadPicture(P, purpose, &cache, beforeRead);
+    } catch (...) {
+        // Ahead, for want of memory at worst: nothing is kept, and the show reads the file itself.
+        answer.Error = std::current_exception();
+    }
+    return answer;
+}
+
+TLoadThread::TLoadThread(TPictureCache& cache, TReadPurpose purpose)
     : cache_(cache), purpose_(purpose), thread_([this] { Run(); })
 {}
 
@@ -66,7 +78,7 @@ void TLoadThread::SetBeforeRead(TBeforeRead hook)
 
 void TLoadThread::Run()
 {
-    if (purpose_ == TLoadPurpose::Ahead)
+    if (purpose_ == TReadPurpose::Ahead)
         LowerThisThreadPriority();  // the window's thread goes first, and so do the shows' decodes
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -79,7 +91,7 @@ void TLoadThread::Run()
         // A read-ahead is marked as under way before the lock is let go: a show that has just dropped
         // what waits either finds this decode marked, and waits for it, or reads the file itself. A show
         // marks nothing: it waits for a read-ahead of its file itself.
-        const bool marked = purpose_ == TLoadPurpose::Ahead;
+        const bool marked = purpose_ == TReadPurpose::Ahead;
         if (marked && !cache_.BeginDecode(P)) {
             underWay_.reset();
             changed_.notify_all();
@@ -88,7 +100,7 @@ void TLoadThread::Run()
         const TBeforeRead hook = beforeRead_;
         lock.unlock();
 
-        TLoadAnswer answer = Load(P, hook);
+        TLoadAnswer answer = LoadPicture(P, 0, purpose_, cache_, hook);
         if (marked)
             cache_.EndDecode(P);
 
@@ -100,24 +112,4 @@ void TLoadThread::Run()
         underWay_.reset();
         changed_.notify_all();
     }
-}
-
-TLoadAnswer TLoadThread::Load(const std::string& P, const TBeforeRead& beforeRead)
-{
-    TLoadAnswer answer;
-    answer.P = P;
-    try {
-        if (purpose_ == TLoadPurpose::Ahead) {
-            ReadConcealedPictureAhead(P, cache_, beforeRead);
-            return answer;
-        }
-        TPicture picture;
-        answer.Picture.Reader = ReadConcealedPicture(P, picture, cache_, beforeRead);
-        if (answer.Picture.Reader != nullptr)
-            answer.Picture.Graphic = std::shared_ptr<const TGraphic>(picture.Graphic()->Clone());
-    } catch (...) {
-        // For a read ahead, out of memory at worst: the picture is not kept, and its show reads it.
-        answer.Error = std::current_exception();
-    }
-    return answer;
 }

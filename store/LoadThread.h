@@ -5,6 +5,7 @@
 #pragma once
 
 #include "store/PictureCache.h"
+#include "store/PictureFile.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,11 +18,6 @@
 #include <thread>
 #include <vector>
 
-enum class TLoadPurpose {
-    Show,   // a picture someone waits to see: errors are answered, to be raised where it would show
-    Ahead,  // a picture read before it is asked for: kept in the cache alone, never answered
-};
-
 struct TLoadRequest {
     std::string P;
     std::uint64_t Ticket = 0;  // the asker's, given back with the answer
@@ -30,16 +26,22 @@ struct TLoadRequest {
 struct TLoadAnswer {
     std::uint64_t Ticket = 0;
     std::string P;
-    TCachedPicture Picture;    // no graphic when no reader took the file
+    TDecodedPicture Picture;   // no graphic when no reader took the file
     std::exception_ptr Error;  // what the read raised
 };
+
+// The one read of P for purpose (PictureFile.h) as an answer: what it raised is caught into Error.
+TLoadAnswer LoadPicture(const std::string& P, std::uint64_t ticket, TReadPurpose purpose, TPictureCache& cache,
+                        const std::function<void(const std::string&)>& beforeRead = {});
 
 class TLoadThread {
 public:
     using TAnswers = std::function<void(TLoadAnswer)>;
     using TBeforeRead = std::function<void(const std::string&)>;
 
-    TLoadThread(TPictureCache& cache, TLoadPurpose purpose);
+    // purpose is Show (at the caller's priority, each answer to the answer callback) or Ahead (at the
+    // lowered priority, kept in the cache alone and never answered).
+    TLoadThread(TPictureCache& cache, TReadPurpose purpose);
     // Lets the read under way end without answering, drops what waits, and stops.
     ~TLoadThread();
     TLoadThread(const TLoadThread&) = delete;
@@ -67,10 +69,9 @@ private:
     };
 
     void Run();
-    TLoadAnswer Load(const std::string& P, const TBeforeRead& beforeRead);
 
     TPictureCache& cache_;
-    const TLoadPurpose purpose_;
+    const TReadPurpose purpose_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<TLoadRequest> waiting_;

@@ -1,43 +1,30 @@
 #include "store/PictureLoader.h"
 
-#include "platform/formats/Picture.h"
 #include "store/PictureCache.h"
 #include "store/PictureFile.h"
 
-#include <exception>
-#include <memory>
 #include <utility>
 
 TPictureLoader::TPictureLoader(TPictureCache& cache)
-    : cache_(cache), shows_(cache, TLoadPurpose::Show), ahead_(cache, TLoadPurpose::Ahead)
+    : cache_(cache), shows_(cache, TReadPurpose::Show), ahead_(cache, TReadPurpose::Ahead)
 {}
 
 std::optional<TLoadAnswer> TPictureLoader::Show(const std::string& P, std::uint64_t ticket)
 {
     ahead_.Drop();
-    TPicture picture;
-    const TReaderRule* reader = ShowKeptPicture(P, picture, cache_);
-    if (reader == nullptr) {
+    TDecodedPicture kept = ReadPicture(P, TReadPurpose::KeptOnly, &cache_);
+    if (kept.Graphic == nullptr) {
         shows_.Request({{P, ticket}});
         return std::nullopt;
     }
     shows_.Drop();  // a read asked for before is not wanted
-    return TLoadAnswer{ticket, P, {std::shared_ptr<const TGraphic>(picture.Graphic()->Clone()), reader}, {}};
+    return TLoadAnswer{ticket, P, std::move(kept), {}};
 }
 
 TLoadAnswer TPictureLoader::ShowNow(const std::string& P, std::uint64_t ticket)
 {
     ahead_.Drop();
-    TLoadAnswer answer{ticket, P, {}, {}};
-    try {
-        TPicture picture;
-        answer.Picture.Reader = ReadConcealedPicture(P, picture, cache_);
-        if (answer.Picture.Reader != nullptr)
-            answer.Picture.Graphic = std::shared_ptr<const TGraphic>(picture.Graphic()->Clone());
-    } catch (...) {
-        answer.Error = std::current_exception();
-    }
-    return answer;
+    return LoadPicture(P, ticket, TReadPurpose::Show, cache_);
 }
 
 void TPictureLoader::SetShowAnswers(TLoadThread::TAnswers answers) { shows_.SetAnswers(std::move(answers)); }

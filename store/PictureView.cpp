@@ -32,21 +32,11 @@ std::string PictureName(const std::string& P)
     return std::string(name);
 }
 
-// A picture that did not read leaves the one before on show, and with it that one's name.
-void ShowAsReaderAsks(const std::string& P, const TReaderRule* reader, TImage& view)
-{
-    if (reader == nullptr)
-        return;
-    if (reader->ShowsTransparent)
-        view.SetTransparent(true);
-    view.SetAccessibleName(PictureName(P));
-}
-
 }  // namespace
 
 void ReadPictureFile(const std::string& P, TImage& view)
 {
-    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture()), view);
+    ShowReadPicture(P, ReadPicture(P, TReadPurpose::Show, nullptr), view);
 }
 
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
@@ -57,9 +47,13 @@ void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
     ShowReadPicture(P, answer.Picture, view);
 }
 
-void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view)
+void ShowReadPicture(const std::string& P, const TDecodedPicture& read, TImage& view)
 {
-    if (read.Graphic != nullptr)
-        view.Picture().Assign(*read.Graphic);
-    ShowAsReaderAsks(P, read.Graphic != nullptr ? read.Reader : nullptr, view);
+    // A picture that did not read leaves the one before on show, and with it that one's name.
+    if (read.Graphic == nullptr)
+        return;
+    view.Picture().Assign(*read.Graphic);
+    if (read.Reader->ShowsTransparent)
+        view.SetTransparent(true);
+    view.SetAccessibleName(PictureName(P));
 }

@@ -6,7 +6,7 @@
 
 class TImage;
 class TPictureStore;
-struct TCachedPicture;
+struct TDecodedPicture;
 
 // Reads the concealed picture file at P into view's picture. The GIF and JPEG readers switch the view's
 // transparent display on, the PNG reader leaves it as it was. When the file cannot be read or no reader
@@ -21,4 +21,4 @@ void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store);
 
 // Puts into view what a read of P done elsewhere gave: read's graphic (none when no reader took the
 // file, and the view keeps its picture), with the display and the name as ReadPictureFile leaves them.
-void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view);
+void ShowReadPicture(const std::string& P, const TDecodedPicture& read, TImage& view);

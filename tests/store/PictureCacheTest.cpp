@@ -405,8 +405,7 @@ TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
     ASSERT_GE(::inotify_add_watch(watch, twin.c_str(), IN_CLOSE_NOWRITE), 0);  // follows the folder
     std::thread exchangeBack;
     TPictureCache cache;
-    TPicture picture;
-    ReadConcealedPicture(P, picture, cache, [&](const std::string&) {
+    ReadPicture(P, TReadPurpose::Show, &cache, [&](const std::string&) {
         ExchangeFolders(data, twin);
         exchangeBack = std::thread([&] {
             alignas(inotify_event) char event[sizeof(inotify_event) + 256];
@@ -421,10 +420,10 @@ TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
     ASSERT_EQ(after, identity) << "the path names the first file again";
 
     EXPECT_FALSE(cache.Holds(P, identity));
-    TPicture again;
-    ReadConcealedPicture(P, again, cache);
-    EXPECT_EQ(again.Width(), 30);
-    EXPECT_EQ(again.Height(), 20);
+    const TDecodedPicture again = ReadPicture(P, TReadPurpose::Show, &cache);
+    ASSERT_NE(again.Graphic, nullptr);
+    EXPECT_EQ(again.Graphic->Width(), 30);
+    EXPECT_EQ(again.Graphic->Height(), 20);
 }
 
 }  // namespace
