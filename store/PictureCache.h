@@ -23,7 +23,7 @@ class TGraphic;
 
 struct TDecodedPicture {
     std::shared_ptr<const TGraphic> Graphic;  // pixels shared with every view that shows them
-    const TReaderRule* Reader = nullptr;      // the reader that took the file: the view's display follows it
+    const TPictureFormat* Reader = nullptr;   // the format that took the file: the view's display follows it
 };
 
 class TPictureCache {

@@ -6,22 +6,12 @@
 #include "platform/formats/Picture.h"
 #include "store/Concealment.h"
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 
 namespace {
-
-// The readers' registry names, in the collection's order.
-std::array<std::string_view, kReaderOrder.size()> ReaderNames()
-{
-    std::array<std::string_view, kReaderOrder.size()> names{};
-    for (std::size_t i = 0; i < kReaderOrder.size(); ++i)
-        names[i] = kReaderOrder[i].Extension;
-    return names;
-}
 
 // The file's bytes, revealed, or nothing to show (missing, unreadable or not a file at all). A file
 // shorter than 11 bytes raises when raiseShort says so. read learns which file the bytes are from.
@@ -101,8 +91,9 @@ TDecodedPicture ReadPicture(const std::string& P, TReadPurpose purpose, TPicture
     std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
     if (purpose == TReadPurpose::Ahead)
         maxBytes = cache->KeepableBytes(P);
+    const TCollectionReaders readers = CollectionReaders();
     TPicture picture;
-    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, ReaderNames(), picture, maxBytes);
+    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, readers.Names, picture, maxBytes);
     *bytes = TSharedBytes();  // the bytes' memory goes before the picture is kept
     if (outcome.Verdict == TDecodeVerdict::TooLarge)
         return {};
@@ -112,13 +103,14 @@ TDecodedPicture ReadPicture(const std::string& P, TReadPurpose purpose, TPicture
         return {};
 
     // Kept.
-    TDecodedPicture decoded{std::shared_ptr<const TGraphic>(picture.Graphic()->Clone()), &kReaderOrder[outcome.Reader]};
+    TDecodedPicture decoded{std::shared_ptr<const TGraphic>(picture.Graphic()->Clone()),
+                            readers.Formats[outcome.Reader]};
     if (identified && MayKeep(identity, read, clock))
         cache->Keep(P, identity, decoded);
     return decoded;
 }
 
-const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
+const TPictureFormat* ReadConcealedPicture(const std::string& P, TPicture& picture)
 {
     const TDecodedPicture read = ReadPicture(P, TReadPurpose::Show, nullptr);
     if (read.Graphic != nullptr)
@@ -126,9 +118,10 @@ const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture)
     return read.Reader;
 }
 
-const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
+const TPictureFormat* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture)
 {
     // A reader's refusal, and a decoder that failed on the bytes, alike mean that no reader took them.
-    const TDecodeOutcome outcome = DecodeInDecoder(bytes, ReaderNames(), picture);
-    return outcome.Verdict == TDecodeVerdict::Decoded ? &kReaderOrder[outcome.Reader] : nullptr;
+    const TCollectionReaders readers = CollectionReaders();
+    const TDecodeOutcome outcome = DecodeInDecoder(bytes, readers.Names, picture);
+    return outcome.Verdict == TDecodeVerdict::Decoded ? readers.Formats[outcome.Reader] : nullptr;
 }

@@ -35,8 +35,8 @@ TDecodedPicture ReadPicture(const std::string& P, TReadPurpose purpose, TPicture
 
 // The read for a show without a cache, into a picture holder: the reader that took the file, or
 // nullptr when the file cannot be read or no reader accepts it (picture keeps what it held).
-const TReaderRule* ReadConcealedPicture(const std::string& P, TPicture& picture);
+const TPictureFormat* ReadConcealedPicture(const std::string& P, TPicture& picture);
 // The decode step alone: revealed bytes offered to the readers in the collection's order, in a decoder
 // process; the first that accepts them fills picture and its rule is returned. nullptr when none does
 // (or the decoder failed on them), and picture keeps what it held.
-const TReaderRule* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture);
+const TPictureFormat* DecodeRevealedPicture(TSharedBytes& bytes, TPicture& picture);

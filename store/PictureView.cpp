@@ -53,7 +53,7 @@ void ShowReadPicture(const std::string& P, const TDecodedPicture& read, TImage& 
     if (read.Graphic == nullptr)
         return;
     view.Picture().Assign(*read.Graphic);
-    if (read.Reader->ShowsTransparent)
+    if (read.Reader->showsTransparent)
         view.SetTransparent(true);
     view.SetAccessibleName(PictureName(P));
 }
