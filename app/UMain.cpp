@@ -52,10 +52,7 @@ TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
       PrinterSetupDialog1(this),
       dataFolder_(std::move(dataFolder)),
       ownStore_(store == nullptr ? std::make_unique<TPictureStore>() : nullptr),
-      store_(store == nullptr ? ownStore_.get() : store),
-      showWorker_(std::make_unique<TShowWorker>(store_->Cache(), [this](TShowWorker::TResult result) {
-          showAnswers_.Post([this, result = std::move(result)] { ShowReadResult(result); });
-      }))
+      store_(store == nullptr ? ownStore_.get() : store)
 {
     SetOuterSize(640, 571);
     SetMinimumOuterSize(640, 480);
@@ -95,8 +92,13 @@ TForm1::TForm1(std::optional<std::string> dataFolder, TPictureStore* store)
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     DoCreate();
+    store_->Loader().SetShowAnswers(
+        [this](TLoadAnswer answer) { showAnswers_.Post([this, answer = std::move(answer)] { ShowAnswer(answer); }); });
     showsOffThread_ = true;
 }
+
+// A shared store outlives the window: from here on its answers go nowhere, the one under way included.
+TForm1::~TForm1() { store_->Loader().SetShowAnswers({}); }
 
 void TForm1::FormCreate(TObject*)
 {
@@ -204,54 +206,37 @@ void TForm1::ReadNeighboursAhead()
     for (const int index : {(FCurrent + 1) % count, (FCurrent + count - 1) % count})
         if (FPictures->Get(index) != shown)
             neighbours.push_back(FPictures->Get(index));
-    store_->ReadAhead().Request(std::move(neighbours));
+    store_->Loader().ReadAhead(std::move(neighbours));
 }
 
 void TForm1::LoadCurrentPicture()
 {
     const std::string& P = FPictures->Get(FCurrent);
-    if (!showsOffThread_) {
-        // Whatever the read does, raising included, the neighbours are read ahead once it is over.
-        try {
-            ReadPictureFile(P, Image2, *store_);
-        } catch (...) {
-            ReadNeighboursAhead();
-            throw;
-        }
-        ReadNeighboursAhead();
-        FitCurrentPicture();
-        return;
-    }
-    if (ShowKeptPictureFile(P, Image2, *store_)) {
-        // Kept and unchanged: on show within the click, as ever; a read asked for before is not wanted.
-        awaitedShow_.reset();
-        showWorker_->Drop();
-        ReadNeighboursAhead();
-        FitCurrentPicture();
-        return;
-    }
     awaitedShow_ = ++lastShowTicket_;
-    showWorker_->Request(P, *awaitedShow_);
+    if (!showsOffThread_)
+        ShowAnswer(store_->Loader().ShowNow(P, *awaitedShow_));  // the first frame holds a picture
+    else if (const std::optional<TLoadAnswer> kept = store_->Loader().Show(P, *awaitedShow_))
+        ShowAnswer(*kept);  // kept and unchanged: on show within the click
 }
 
-void TForm1::ShowReadResult(const TShowWorker::TResult& result)
+void TForm1::ShowAnswer(const TLoadAnswer& answer)
 {
-    if (awaitedShow_ != result.Ticket)
+    if (awaitedShow_ != answer.Ticket)
         return;  // clicked past, or shown kept since: nobody waits for it, its errors included
     awaitedShow_.reset();
-    if (result.Error) {
-        ReadNeighboursAhead();
-        std::rethrow_exception(result.Error);
-    }
-    ShowReadPicture(result.P, result.Picture, Image2);
+    // Whatever the read did, raising included, the neighbours are read ahead once it is over.
+    if (!answer.Error)
+        ShowReadPicture(answer.P, answer.Picture, Image2);
     ReadNeighboursAhead();
+    if (answer.Error)
+        std::rethrow_exception(answer.Error);
     FitCurrentPicture();
 }
 
 void TForm1::WaitUntilShown()
 {
     while (awaitedShow_) {
-        showWorker_->WaitUntilIdle();
+        store_->Loader().Shows().WaitUntilIdle();
         Application().ProcessMessages();
     }
 }

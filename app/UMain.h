@@ -3,8 +3,9 @@
 // and shows one picture of the collection at a time, stepping with Back and Next. Pictures come through
 // a picture store (the program's own, made in main, or one of the window's own): each show finds the
 // picture decoded when its file is unchanged, and the neighbours of the picture on show are read ahead.
-// Once the window is created, a picture that has to be read and decoded is read off the window's
-// thread: the window goes on answering, and a show that later clicks overtake is dropped unseen.
+// Once the window is created, a picture that has to be read and decoded is read by the store's loader
+// off the window's thread: the window goes on answering, and a show that later clicks overtake is
+// dropped unseen. One window at a time takes the answers of a store.
 #pragma once
 
 #include "platform/window/Form.h"
@@ -15,7 +16,6 @@
 #include "platform/window/TransparentButton.h"
 #include "store/ImageList.h"
 #include "store/PictureStore.h"
-#include "store/ShowWorker.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +31,9 @@ public:
     // The same, with pictures from store, which must outlive the window.
     explicit TForm1(TPictureStore& store);
     TForm1(const std::string& dataFolder, TPictureStore& store);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
     TImage Image1;  // background artwork, fills the client area
     TTransparentButton btnPrint;
@@ -58,8 +61,6 @@ public:
     // Returns once the picture asked for last is on show (or its read has failed and raised), handling
     // the window's events meanwhile (tests and benchmarks).
     void WaitUntilShown();
-    // Where the pictures that must be read are read (a test seam slows it).
-    TShowWorker& ShowWorker() { return *showWorker_; }
 
 private:
     TForm1(std::optional<std::string> dataFolder, TPictureStore* store);
@@ -68,7 +69,7 @@ private:
     void ShowPicture(std::int32_t Index);
     void LoadCurrentPicture();
     void FitCurrentPicture();
-    void ShowReadResult(const TShowWorker::TResult& result);
+    void ShowAnswer(const TLoadAnswer& answer);
 
     std::optional<std::string> dataFolder_;    // empty: the folder beside the executable
     std::unique_ptr<TPictureStore> ownStore_;  // when no store was given
@@ -77,7 +78,6 @@ private:
     std::int32_t FCurrent = 0;                 // index of the picture on show
     bool showsOffThread_ = false;              // from the end of creation on: its first frame holds a picture
     std::uint64_t lastShowTicket_ = 0;
-    std::optional<std::uint64_t> awaitedShow_;  // the read whose picture is to show, while it runs
-    TQueuedCalls showAnswers_;                  // the worker's results, handed to the window's thread
-    std::unique_ptr<TShowWorker> showWorker_;   // last: it stops before anything it hands results to
+    std::optional<std::uint64_t> awaitedShow_;  // the show whose picture is to come, while it is read
+    TQueuedCalls showAnswers_;                  // the loader's answers, handed to the window's thread
 };

@@ -19,10 +19,10 @@ int main(int argc, char** argv)
     LeaveOutAHopelessSessionBusLaunch();
     LeaveOutTheDefaultInputMethod();
 
-    // The first picture is read and decoded on the store's worker while Qt and the window start; the
+    // The first picture is read and decoded by the store's read-ahead while Qt and the window start; the
     // window's first show then finds it kept, or waits for the decode to end.
     TPictureStore store;
-    store.ReadAhead().Request({DataFolder() + kSplashName});
+    store.Loader().ReadAhead({DataFolder() + kSplashName});
 
     TApplication application(argc, argv);
     application.SetDesktopFileName("frimble-colouring-pictures");

@@ -21,3 +21,15 @@ bool IsFoundByCollection(const std::string& name)
             return true;
     return false;
 }
+
+TCollectionReaders CollectionReaders()
+{
+    TCollectionReaders readers;
+    for (const TPictureFormat& format : PictureFormats()) {
+        if (format.name.empty())
+            continue;  // a reader installed alone takes its extensions' place, not a place of its own
+        readers.Formats.push_back(&format);
+        readers.Names.push_back(format.extensions.front());
+    }
+    return readers;
+}

@@ -3,6 +3,8 @@
 // the companion tool and the tests all ask here.
 #pragma once
 
+#include "platform/formats/PictureFormats.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -21,18 +23,13 @@ inline constexpr std::array<const char*, 2> kIntakePatterns = {"*.gif", "*.PNG"}
 // A file needs this many bytes to be concealed or revealed; a shorter one cannot be shown.
 inline constexpr std::size_t kConcealedMinimumSize = 11;
 
-struct TReaderRule {
-    std::string_view Extension;  // the picture format registry's name for the reader
-    bool ShowsTransparent;       // a picture this reader takes is shown with transparency switched on
+// The readers a revealed file is offered to, in this order: the named rows of the format table
+// (PictureFormats.h) in the table's own order, PNG, then GIF, then JPEG.
+struct TCollectionReaders {
+    std::vector<const TPictureFormat*> Formats;
+    std::vector<std::string_view> Names;  // each one's first extension: what the decoders know it by
 };
-
-// The readers in the order in which a revealed file is offered to them. PNG leaves the view's
-// transparent display as it was; GIF and JPEG switch it on.
-inline constexpr std::array<TReaderRule, 3> kReaderOrder = {{
-    {"png", false},
-    {"gif", true},
-    {"jpg", true},
-}};
+TCollectionReaders CollectionReaders();
 
 // The names one search of folder finds, every kind of entry included, in the directory's order.
 // The search is run to its end and closed before the caller acts on any name, so each name is met

@@ -8,7 +8,7 @@ TPictureCache::TPictureCache(std::size_t budgetBytes) : budgetBytes_(budgetBytes
 
 TPictureCache::~TPictureCache() = default;
 
-std::optional<TCachedPicture> TPictureCache::Find(const std::string& P, const TFileIdentity& identity)
+std::optional<TDecodedPicture> TPictureCache::Find(const std::string& P, const TFileIdentity& identity)
 {
     const std::lock_guard lock(mutex_);
     const auto entry = entries_.find(P);
@@ -29,7 +29,7 @@ bool TPictureCache::Holds(const std::string& P, const TFileIdentity& identity) c
     return entry != entries_.end() && entry->second.Identity == identity;
 }
 
-void TPictureCache::Keep(const std::string& P, const TFileIdentity& identity, TCachedPicture picture)
+void TPictureCache::Keep(const std::string& P, const TFileIdentity& identity, TDecodedPicture picture)
 {
     if (!picture.Graphic)
         return;

@@ -2,8 +2,8 @@
 // was read (FileSystem.h), so that a picture is used again only while its file is unchanged. Bounded
 // in bytes: the picture least recently shown goes first, and the one on show is never let go. It also
 // marks the files being decoded, so that a show can wait for a decode under way instead of starting a
-// second one. Safe to use from the window's thread and the read-ahead worker at once. It reads no
-// file itself: the reading is in PictureFile.h, the worker in ReadAhead.h.
+// second one. Safe to use from the window's thread and the loader's threads at once. It reads no
+// file itself: the reading is in PictureFile.h, the loader in PictureLoader.h.
 #pragma once
 
 #include "platform/files/FileSystem.h"
@@ -21,9 +21,9 @@
 
 class TGraphic;
 
-struct TCachedPicture {
+struct TDecodedPicture {
     std::shared_ptr<const TGraphic> Graphic;  // pixels shared with every view that shows them
-    const TReaderRule* Reader = nullptr;      // the reader that took the file: the view's display follows it
+    const TPictureFormat* Reader = nullptr;   // the format that took the file: the view's display follows it
 };
 
 class TPictureCache {
@@ -43,12 +43,12 @@ public:
 
     // The picture kept for P if it was read from the file as it is now (identity equal in every field);
     // a picture kept from another version of the file is let go. A found picture counts as shown.
-    std::optional<TCachedPicture> Find(const std::string& P, const TFileIdentity& identity);
+    std::optional<TDecodedPicture> Find(const std::string& P, const TFileIdentity& identity);
     // Whether a picture is kept for P at this identity; nothing counts as shown.
     bool Holds(const std::string& P, const TFileIdentity& identity) const;
     // Keeps picture for P, read from the file at identity, as the most recently used; older pictures
     // are let go to stay within the budget. A picture that cannot fit beside the one on show is not kept.
-    void Keep(const std::string& P, const TFileIdentity& identity, TCachedPicture picture);
+    void Keep(const std::string& P, const TFileIdentity& identity, TDecodedPicture picture);
     // Whether Keep would keep a picture of that many bytes for P now: it fits in the budget beside the
     // picture on show (every other kept picture can be let go for it).
     bool CouldKeep(const std::string& P, std::size_t bytes) const;
@@ -78,7 +78,7 @@ public:
 private:
     struct TEntry {
         TFileIdentity Identity;
-        TCachedPicture Picture;
+        TDecodedPicture Picture;
         std::size_t Bytes = 0;
         std::list<std::string>::iterator Use;  // its place in useOrder_
     };

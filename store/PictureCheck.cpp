@@ -9,7 +9,6 @@
 #include "store/Concealment.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <vector>
 
@@ -19,21 +18,18 @@ constexpr const char* kNoSignature = "not a PNG, GIF or JPEG picture";
 // What a check says of bytes that ended their decoder (a crash, a limit, a false answer).
 constexpr const char* kDecoderFailed = "its decoder failed on it (a damaged or crafted picture)";
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix)
-{
-    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
-
 // Which reader's refusal explains bytes that no reader takes: the one whose signature they start with.
-// An index into kReaderOrder, or nothing.
+// An index into the collection's readers, or nothing.
 std::optional<std::size_t> SignatureReader(std::span<const std::uint8_t> bytes)
 {
-    if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}))
-        return 0;
-    if (StartsWith(bytes, {'G', 'I', 'F', '8'}))
-        return 1;
-    if (StartsWith(bytes, {0xFF, 0xD8, 0xFF}))
-        return 2;
+    const TCollectionReaders readers = CollectionReaders();
+    for (std::size_t i = 0; i < readers.Formats.size(); ++i) {
+        const std::string_view signature = readers.Formats[i]->signature;
+        if (!signature.empty() && bytes.size() >= signature.size() &&
+            std::equal(signature.begin(), signature.end(), bytes.begin(),
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+            return i;
+    }
     return std::nullopt;
 }
 
@@ -50,12 +46,9 @@ namespace {
 
 std::optional<TPictureSummary> DecodeShared(TSharedBytes& bytes, std::string& reason)
 {
-    std::array<std::string_view, kReaderOrder.size()> readers{};
-    for (std::size_t i = 0; i < kReaderOrder.size(); ++i)
-        readers[i] = kReaderOrder[i].Extension;
     TPicture holder;
     // Showing a picture takes any failure of a reader as "not this format": so does this.
-    const TDecodeOutcome outcome = DecodeInDecoder(bytes, readers, holder);
+    const TDecodeOutcome outcome = DecodeInDecoder(bytes, CollectionReaders().Names, holder);
     if (outcome.Verdict == TDecodeVerdict::Decoded)
         return TPictureSummary{holder.Graphic()->FormatName(), holder.Width(), holder.Height()};
     const std::optional<std::size_t> reader = SignatureReader(bytes.Bytes());

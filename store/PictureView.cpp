@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <exception>
 #include <string_view>
 
 namespace {
@@ -31,40 +32,28 @@ std::string PictureName(const std::string& P)
     return std::string(name);
 }
 
-// A picture that did not read leaves the one before on show, and with it that one's name.
-void ShowAsReaderAsks(const std::string& P, const TReaderRule* reader, TImage& view)
-{
-    if (reader == nullptr)
-        return;
-    if (reader->ShowsTransparent)
-        view.SetTransparent(true);
-    view.SetAccessibleName(PictureName(P));
-}
-
 }  // namespace
 
 void ReadPictureFile(const std::string& P, TImage& view)
 {
-    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture()), view);
+    ShowReadPicture(P, ReadPicture(P, TReadPurpose::Show, nullptr), view);
 }
 
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store)
 {
-    store.ReadAhead().CancelPending();
-    ShowAsReaderAsks(P, ReadConcealedPicture(P, view.Picture(), store.Cache()), view);
+    const TLoadAnswer answer = store.Loader().ShowNow(P, 0);
+    if (answer.Error)
+        std::rethrow_exception(answer.Error);
+    ShowReadPicture(P, answer.Picture, view);
 }
 
-bool ShowKeptPictureFile(const std::string& P, TImage& view, TPictureStore& store)
+void ShowReadPicture(const std::string& P, const TDecodedPicture& read, TImage& view)
 {
-    store.ReadAhead().CancelPending();
-    const TReaderRule* reader = ShowKeptPicture(P, view.Picture(), store.Cache());
-    ShowAsReaderAsks(P, reader, view);
-    return reader != nullptr;
-}
-
-void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view)
-{
-    if (read.Graphic != nullptr)
-        view.Picture().Assign(*read.Graphic);
-    ShowAsReaderAsks(P, read.Graphic != nullptr ? read.Reader : nullptr, view);
+    // A picture that did not read leaves the one before on show, and with it that one's name.
+    if (read.Graphic == nullptr)
+        return;
+    view.Picture().Assign(*read.Graphic);
+    if (read.Reader->showsTransparent)
+        view.SetTransparent(true);
+    view.SetAccessibleName(PictureName(P));
 }

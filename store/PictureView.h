@@ -6,7 +6,7 @@
 
 class TImage;
 class TPictureStore;
-struct TCachedPicture;
+struct TDecodedPicture;
 
 // Reads the concealed picture file at P into view's picture. The GIF and JPEG readers switch the view's
 // transparent display on, the PNG reader leaves it as it was. When the file cannot be read or no reader
@@ -15,15 +15,10 @@ struct TCachedPicture;
 // ("<P>: Read beyond end of file").
 void ReadPictureFile(const std::string& P, TImage& view);
 
-// The same through store's cache: what has not begun of the read-ahead is dropped, and a read-ahead of
-// P under way is waited for; the view ends up as the read above would leave it.
+// The same through store's loader, on the calling thread: what has not begun of the read-ahead is
+// dropped, and a read-ahead of P under way is waited for; the view ends up as the read above leaves it.
 void ReadPictureFile(const std::string& P, TImage& view, TPictureStore& store);
-
-// The first step of that read alone: when store keeps the picture of P as its file is now, the view
-// shows it at once (one stat of the file, never a read or a wait) and the result is true. false when
-// the file must be read: the view is untouched. What has not begun of the read-ahead is dropped.
-bool ShowKeptPictureFile(const std::string& P, TImage& view, TPictureStore& store);
 
 // Puts into view what a read of P done elsewhere gave: read's graphic (none when no reader took the
 // file, and the view keeps its picture), with the display and the name as ReadPictureFile leaves them.
-void ShowReadPicture(const std::string& P, const TCachedPicture& read, TImage& view);
+void ShowReadPicture(const std::string& P, const TDecodedPicture& read, TImage& view);

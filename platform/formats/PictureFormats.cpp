@@ -25,10 +25,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
 
 std::vector<TPictureFormat>& Formats()
 {
+    // PNG leaves the view's transparent display as it was; GIF and JPEG switch it on.
     static std::vector<TPictureFormat> formats = {
-        {{"png"}, &Create<TPngImage>},
-        {{"gif"}, &Create<TGifImage>},
-        {{"jpg", "jpeg"}, &Create<TJpegImage>},
+        {{"png"}, &Create<TPngImage>, "PNG", "\x89PNG\r\n\x1A\n", false},
+        {{"gif"}, &Create<TGifImage>, "GIF", "GIF8", true},
+        {{"jpg", "jpeg"}, &Create<TJpegImage>, "JPEG", "\xFF\xD8\xFF", true},
     };
     return formats;
 }

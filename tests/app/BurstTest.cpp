@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPictures = 10;
 
-// Holds the show worker's reads until opened: a decode that takes as long as the test wants. A rig
+// Holds the loader's show reads until opened: a decode that takes as long as the test wants. A rig
 // that never opens it fails the test after ten seconds instead of hanging it.
 class ReadGate {
 public:
@@ -124,7 +124,7 @@ TEST_P(Bursts, ShowThePictureTheLastClickNamesWithAtMostOneDecodeBeyondIt)
     ASSERT_EQ(form.Pictures().Count(), kPictures);
     const int start = PictureAt(form, 0);
     ASSERT_EQ(ShownIndex(form), start);  // the show at creation is there at once
-    form.ShowWorker().SetOnRead([this](const std::string& P) { gate.Pass(P); });
+    form.Store().Loader().Shows().SetBeforeRead([this](const std::string& P) { gate.Pass(P); });
     const int decodesBefore = store.Cache().Decodes();
 
     int expected = 0;
@@ -172,7 +172,7 @@ TEST_F(BurstTest, AnErrorIsRaisedForTheLastPictureOfABurstAndNoneForThoseClicked
     // Too short to read: the picture read under way (index 1), one clicked past (2) and the last (4).
     for (const int k : {1, 2, 4})
         WriteFile(form.Pictures().Get(k), {1, 2, 3, 4, 5});
-    form.ShowWorker().SetOnRead([this](const std::string& P) { gate.Pass(P); });
+    form.Store().Loader().Shows().SetBeforeRead([this](const std::string& P) { gate.Pass(P); });
     form.btnNextClick(&form.btnNext);
     ASSERT_TRUE(gate.WaitForReads(1));  // index 1 is read, and held
     for (int i = 0; i < 3; ++i)
@@ -185,7 +185,7 @@ TEST_F(BurstTest, AnErrorIsRaisedForTheLastPictureOfABurstAndNoneForThoseClicked
     EXPECT_EQ(ShownIndex(form), start) << "the picture before stays on show";
 
     // A burst whose last picture reads well shows no box for the short one it went past.
-    form.ShowWorker().SetOnRead({});
+    form.Store().Loader().Shows().SetBeforeRead({});
     form.btnNextClick(&form.btnNext);
     form.btnBackClick(&form.btnBack);
     form.btnBackClick(&form.btnBack);
@@ -202,7 +202,7 @@ TEST_F(BurstTest, TheWindowAnswersWhileAPictureDecodes)
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
     form.WaitUntilShown();
-    form.ShowWorker().SetOnRead([this](const std::string& P) { gate.Pass(P); });
+    form.Store().Loader().Shows().SetBeforeRead([this](const std::string& P) { gate.Pass(P); });
 
     QTest::mouseClick(form.btnNext.Widget(), Qt::LeftButton);
     ASSERT_TRUE(gate.WaitForReads(1));
@@ -227,11 +227,11 @@ TEST_F(BurstTest, AWindowClosedWhileItsPictureIsReadIsLeftAlone)
     {
         TForm1 form(data.Path(), store);
         WriteFile(form.Pictures().Get(1), {1, 2, 3});  // its show would raise
-        form.ShowWorker().SetOnRead([this](const std::string& P) { gate.Pass(P); });
+        form.Store().Loader().Shows().SetBeforeRead([this](const std::string& P) { gate.Pass(P); });
         form.btnNextClick(&form.btnNext);
         ASSERT_TRUE(gate.WaitForReads(1));
         gate.Open();
-        form.ShowWorker().WaitUntilIdle();  // the result is posted, not yet handled
+        form.Store().Loader().Shows().WaitUntilIdle();  // the result is posted, not yet handled
     }
     Application().ProcessMessages();
     EXPECT_TRUE(errors.errors.empty());

@@ -54,18 +54,18 @@ TEST_F(KeptPictureTest, TheStartFindsTheFirstPictureDecodedAhead)
     Put("a.rzz", 30, 20, "gif");
     WaitUntilSettled(data.Path());
     TPictureStore store;
-    store.ReadAhead().Request({Splash()});
-    store.ReadAhead().WaitUntilIdle();
+    store.Loader().ReadAhead({Splash()});
+    store.Loader().Ahead().WaitUntilIdle();
     ASSERT_EQ(store.Cache().Decodes(), 1);
 
     std::atomic<bool> release = false;  // the neighbours wait, so that the count below is the start's alone
-    store.ReadAhead().SetOnDecodeStart([&](const std::string&) { Eventually([&] { return release.load(); }); });
+    store.Loader().Ahead().SetBeforeRead([&](const std::string&) { Eventually([&] { return release.load(); }); });
     {
         TForm1 form(data.Path(), store);
         EXPECT_EQ(Shown(form), (std::pair{50, 40}));
         EXPECT_EQ(store.Cache().Decodes(), 1) << "the start decoded the first picture again";
         release = true;
-        store.ReadAhead().WaitUntilIdle();
+        store.Loader().Ahead().WaitUntilIdle();
         EXPECT_EQ(Shown(form), (std::pair{50, 40}));
     }
     EXPECT_EQ(store.Cache().Decodes(), 2);
@@ -77,11 +77,11 @@ TEST_F(KeptPictureTest, TheStartWaitsForTheFirstPictureWhileItIsDecoded)
     WaitUntilSettled(data.Path());
     TPictureStore store;
     std::atomic<bool> started = false;
-    store.ReadAhead().SetOnDecodeStart([&](const std::string&) {
+    store.Loader().Ahead().SetBeforeRead([&](const std::string&) {
         started = true;
         Eventually([&] { return store.Cache().WaitingNow() > 0; });
     });
-    store.ReadAhead().Request({Splash()});
+    store.Loader().ReadAhead({Splash()});
     ASSERT_TRUE(Eventually([&] { return started.load(); }));
     TForm1 form(data.Path(), store);
     EXPECT_EQ(Shown(form), (std::pair{50, 40}));
@@ -98,7 +98,7 @@ TEST_F(KeptPictureTest, TheReadAheadNeverShowsAPictureTheUserDidNotAskFor)
     TPictureStore store;
     std::atomic<int> entered = 0;
     std::atomic<bool> release = false;
-    store.ReadAhead().SetOnDecodeStart([&](const std::string&) {
+    store.Loader().Ahead().SetBeforeRead([&](const std::string&) {
         ++entered;
         Eventually([&] { return release.load() || store.Cache().WaitingNow() > 0; });
     });
@@ -112,7 +112,7 @@ TEST_F(KeptPictureTest, TheReadAheadNeverShowsAPictureTheUserDidNotAskFor)
     EXPECT_EQ(Shown(form), SizeAt(form, 2));
     const TGraphic* onShow = form.Image2.Picture().Graphic();
     release = true;
-    store.ReadAhead().WaitUntilIdle();
+    store.Loader().Ahead().WaitUntilIdle();
     EXPECT_EQ(form.Current(), 2);
     EXPECT_EQ(form.Image2.Picture().Graphic(), onShow) << "the read-ahead changed the picture on show";
     EXPECT_EQ(Shown(form), SizeAt(form, 2));
@@ -124,7 +124,7 @@ TEST_F(KeptPictureTest, TheReadAheadNeverShowsAPictureTheUserDidNotAskFor)
     form.btnNextClick(&form.btnNext);
     form.WaitUntilShown();
     EXPECT_EQ(Shown(form), SizeAt(form, 1));
-    store.ReadAhead().WaitUntilIdle();
+    store.Loader().Ahead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Decodes(), 3);
 }
 
@@ -142,8 +142,8 @@ TEST_F(KeptPictureTest, TheErrorAtTheStartIsTheSameWithTheFirstPictureReadAhead)
     }
     {
         TPictureStore store;
-        store.ReadAhead().Request({Splash()});
-        store.ReadAhead().WaitUntilIdle();
+        store.Loader().ReadAhead({Splash()});
+        store.Loader().Ahead().WaitUntilIdle();
         ErrorRecorder errors;
         TForm1 form(data.Path(), store);
         readAhead = Messages(errors);

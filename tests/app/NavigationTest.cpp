@@ -121,7 +121,7 @@ TEST_F(NavigationTest, OnePictureIsShownAgainByBothButtons)
     MakeData({{"only.rzz", 30, 20, "png"}});
     WaitUntilSettled(data.Path());
     TForm1 form(data.Path());
-    form.Store().ReadAhead().WaitUntilIdle();
+    form.Store().Loader().Ahead().WaitUntilIdle();
     OpenCounter opens(data.Path());
     form.btnNextClick(&form.btnNext);
     form.WaitUntilShown();
@@ -195,7 +195,7 @@ TEST_F(NavigationTest, PanelResizeShowsOncePerChangedSideWithoutReading)
     WaitUntilSettled(data.Path());
     TForm1 form(data.Path());
     ShowNormal(form, 800, 600);
-    form.Store().ReadAhead().WaitUntilIdle();
+    form.Store().Loader().Ahead().WaitUntilIdle();
     const TPictureCache& cache = form.Store().Cache();
     OpenCounter opens(data.Path());
     const int shows = cache.Shows();

@@ -1,6 +1,6 @@
 // Pictures kept decoded between shows: a kept picture is shown only while its file is unchanged, so
 // every show is the file as it is then (or the error a fresh read raises); failures are never kept;
-// the budget holds, least recently shown out first; the read-ahead worker fills the cache without
+// the budget holds, least recently shown out first; the read-ahead fills the cache without
 // ever changing a view, and a show waits for its decode under way instead of decoding twice.
 #include "Eventually.h"
 #include "PictureFixtures.h"
@@ -280,8 +280,8 @@ TEST_F(PictureCacheTest, ThePictureOnShowStaysWhenANeighbourIsReadAhead)
     Show(R, view, &probe);
     TPictureStore one(probe.Cache().Bytes() * 3 / 2);  // room for one such picture
     Show(R, view, &one);
-    one.ReadAhead().Request({S});  // does not fit beside R
-    one.ReadAhead().WaitUntilIdle();
+    one.Loader().ReadAhead({S});  // does not fit beside R
+    one.Loader().Ahead().WaitUntilIdle();
     const int decodes = one.Cache().Decodes();
     EXPECT_EQ(Show(R, view, &one).width, 30);
     EXPECT_EQ(one.Cache().Decodes(), decodes) << "the picture on show was let go";
@@ -315,8 +315,8 @@ TEST_P(NeighbourBeside, IsReadAheadOnlyWhenItCanBeKeptAndShowsEitherWay)
     TPictureStore budget(onShow + neighbour - (c.fits ? 0 : 1));
     ASSERT_EQ(Show(Q, view, &budget).width, 11);
     ASSERT_EQ(budget.Cache().Decodes(), 1);
-    budget.ReadAhead().Request({S});
-    budget.ReadAhead().WaitUntilIdle();
+    budget.Loader().ReadAhead({S});
+    budget.Loader().Ahead().WaitUntilIdle();
     EXPECT_EQ(budget.Cache().Decodes(), c.fits ? 2 : 1) << "read ahead or not, wrongly";
     EXPECT_EQ(budget.Cache().Count(), c.fits ? 2u : 1u);
     EXPECT_EQ(view.Picture().Width(), 11) << "the read-ahead changed the view";
@@ -340,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Budgets, NeighbourBeside,
 
 TEST_F(PictureCacheTest, ReadAheadKeepsThePictureAndNeverTouchesAView)
 {
-    store.ReadAhead().Request({P, Q});
-    store.ReadAhead().WaitUntilIdle();
+    store.Loader().ReadAhead({P, Q});
+    store.Loader().Ahead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Decodes(), 2);
     EXPECT_EQ(view.Picture().Graphic(), nullptr) << "the read-ahead put a picture into a view";
     EXPECT_EQ(Show(Q, view, &store), (Outcome{"PNG", 11, 7, false, ""}));
@@ -352,11 +352,11 @@ TEST_F(PictureCacheTest, ReadAheadKeepsThePictureAndNeverTouchesAView)
 TEST_F(PictureCacheTest, AShowWaitsForTheDecodeUnderWayAndTheFileIsDecodedOnce)
 {
     std::atomic<bool> started = false;
-    store.ReadAhead().SetOnDecodeStart([&](const std::string&) {
+    store.Loader().Ahead().SetBeforeRead([&](const std::string&) {
         started = true;
         Eventually([&] { return store.Cache().WaitingNow() > 0; });  // the decode goes on once the show waits
     });
-    store.ReadAhead().Request({P});
+    store.Loader().ReadAhead({P});
     ASSERT_TRUE(Eventually([&] { return started.load(); }));
     EXPECT_EQ(Show(P, view, &store), (Outcome{"GIF", 30, 20, true, ""}));
     EXPECT_EQ(store.Cache().Waits(), 1);
@@ -365,10 +365,10 @@ TEST_F(PictureCacheTest, AShowWaitsForTheDecodeUnderWayAndTheFileIsDecodedOnce)
 
 TEST_F(PictureCacheTest, AFileChangedWhileItIsReadAheadIsNotKept)
 {
-    store.ReadAhead().SetOnDecodeStart(
+    store.Loader().Ahead().SetBeforeRead(
         [&](const std::string& path) { ReplaceByRename(path, Concealed(MakePicture(40, 25, "png"))); });
-    store.ReadAhead().Request({P});
-    store.ReadAhead().WaitUntilIdle();
+    store.Loader().ReadAhead({P});
+    store.Loader().Ahead().WaitUntilIdle();
     EXPECT_EQ(store.Cache().Count(), 0u);
     EXPECT_EQ(Show(P, view, &store), (Outcome{"PNG", 40, 25, false, ""}));
 }
@@ -405,8 +405,7 @@ TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
     ASSERT_GE(::inotify_add_watch(watch, twin.c_str(), IN_CLOSE_NOWRITE), 0);  // follows the folder
     std::thread exchangeBack;
     TPictureCache cache;
-    TPicture picture;
-    ReadConcealedPicture(P, picture, cache, [&](const std::string&) {
+    ReadPicture(P, TReadPurpose::Show, &cache, [&](const std::string&) {
         ExchangeFolders(data, twin);
         exchangeBack = std::thread([&] {
             alignas(inotify_event) char event[sizeof(inotify_event) + 256];
@@ -421,10 +420,10 @@ TEST(FolderExchange, BytesReadFromATwinFolderAreNeverKeptForTheFirstFile)
     ASSERT_EQ(after, identity) << "the path names the first file again";
 
     EXPECT_FALSE(cache.Holds(P, identity));
-    TPicture again;
-    ReadConcealedPicture(P, again, cache);
-    EXPECT_EQ(again.Width(), 30);
-    EXPECT_EQ(again.Height(), 20);
+    const TDecodedPicture again = ReadPicture(P, TReadPurpose::Show, &cache);
+    ASSERT_NE(again.Graphic, nullptr);
+    EXPECT_EQ(again.Graphic->Width(), 30);
+    EXPECT_EQ(again.Graphic->Height(), 20);
 }
 
 }  // namespace
