@@ -137,8 +137,9 @@ TEST_P(Bursts, ShowThePictureTheLastClickNamesWithAtMostOneDecodeBeyondIt)
             expected = (expected + kPictures - 1) % kPictures;
         }
         EXPECT_EQ(form.Current(), expected) << "each click moves the index at once";
-        if (click == c.clicks)
+        if (click == c.clicks) {
             ASSERT_TRUE(gate.WaitForReads(1));  // the first click's read is under way and held
+        }
     }
     EXPECT_EQ(ShownIndex(form), start) << "nothing shows while the first read is held";
     EXPECT_TRUE(form.ShowPending());
