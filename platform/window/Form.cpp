@@ -1,6 +1,6 @@
 #include "platform/window/Form.h"
 
-#include "platform/window/Application.h"
+#include "platform/window/Dispatch.h"
 #include "platform/window/QtConversions.h"
 #include "platform/window/FormWidget.h"
 #include "platform/window/FrameExtents.h"
@@ -99,7 +99,7 @@ private:
     bool posted_ = false;
 };
 
-TFormWidget::TFormWidget(TForm& form) : form_(form) {}
+TFormWidget::TFormWidget(TForm& form) : TControlWidget(form), form_(form) {}
 
 void TFormWidget::resizeEvent(QResizeEvent* event)
 {
@@ -282,7 +282,7 @@ void TForm::FirstFrameOut()
     std::vector<std::function<void()>> actions;
     actions.swap(afterFirstFrame_);
     for (const std::function<void()>& action : actions)
-        Application().Dispatch(action);
+        Dispatch(action);
 }
 
 void TForm::Close() { Widget()->close(); }
@@ -290,11 +290,11 @@ void TForm::Close() { Widget()->close(); }
 void TForm::DoCreate()
 {
     if (OnCreate)
-        Application().Dispatch([this] { OnCreate(this); });
+        Dispatch([this] { OnCreate(this); });
 }
 
 void TForm::ClientResized()
 {
     if (OnResize)
-        Application().Dispatch([this] { OnResize(this); });
+        Dispatch([this] { OnResize(this); });
 }

@@ -50,6 +50,9 @@ public:
 
     TNotifyEvent OnCreate;
 
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arWindow; }
+    std::string AccessibleName() const override { return Caption(); }
+
 protected:
     // Runs OnCreate through the application; a derived form calls this at the end of its constructor.
     void DoCreate();
