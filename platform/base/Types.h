@@ -1,5 +1,6 @@
 // The small shared words of the windowing layer: objects that send events, event handlers,
-// colours as the colour values the program's settings are written in, and fonts.
+// colours as the colour values the program's settings are written in, fonts, and sizes and margins
+// in pixels.
 #pragma once
 
 #include <cstdint>
@@ -32,4 +33,23 @@ struct TFont {
     int PixelHeight = 11;  // character height in pixels
     bool Bold = false;
     TColor Color = clBlack;
+};
+
+// A size in whole pixels; empty when a side is 0 or less.
+struct TSize {
+    int Width = 0;
+    int Height = 0;
+
+    bool Empty() const { return Width <= 0 || Height <= 0; }
+    friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+// How far a frame reaches out on each side of what it surrounds, in whole pixels.
+struct TMargins {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    friend bool operator==(const TMargins&, const TMargins&) = default;
 };

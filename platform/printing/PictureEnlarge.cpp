@@ -1,7 +1,9 @@
 #include "platform/printing/PictureEnlarge.h"
 
+#include <QImage>
 #include <QList>
 #include <QRgb>
+#include <QSize>
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // A picture's pixels made ready for the printer, one band of rows at a time, so that a page enlarged to
-// the printer's resolution never needs the whole result in memory.
+// the printer's resolution never needs the whole result in memory. Platform use only (TPrinter).
 //
 // Enlarging: bilinear interpolation between pixel centres, edges held; any band equals the same rows of
 // the whole enlargement, so bands placed edge to edge show no seam.
@@ -10,8 +10,8 @@
 // a picture whose pixels are all grey.
 #pragma once
 
-#include <QImage>
-#include <QSize>
+class QImage;
+class QSize;
 
 // Rows [firstRow, firstRow + rows) of source enlarged to target (no side smaller than the source's):
 // grey (and a palette of greys) comes out grey; any other layout comes out as RGB32, or premultiplied ARGB32 when it

@@ -1,6 +1,7 @@
 #include "platform/printing/Printer.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Types.h"
 #include "platform/pixels/Graphic.h"
 #include "platform/printing/PictureEnlarge.h"
 #include "platform/pixels/PictureShrink.h"
@@ -8,10 +9,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,13 +32,6 @@ bool PrintsToFile(const QPrinter& printer) { return printer.outputFormat() == QP
 // onto the sheet is the print system's choice (CUPS's filters turn it clockwise for a raster printer;
 // a printer that takes PDF turns it itself), so each end of a landscape page keeps clear of the wider
 // of the bands it may land on: the sheet's top and bottom margins become the page's left and right.
-struct TMargins {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 TMargins SheetMargins(const QPrinter& printer)
 {
     QPageLayout layout = printer.pageLayout();
@@ -150,20 +146,20 @@ void TPrinter::SetOrientation(TPrinterOrientation orientation)
 int TPrinter::PageWidth() const
 {
     const TMargins m = SheetMargins(*printer_);
-    return SheetPixels(*printer_).width() - m.left - m.right;
+    return SheetPixels(*printer_).width() - m.Left - m.Right;
 }
 
 int TPrinter::PageHeight() const
 {
     const TMargins m = SheetMargins(*printer_);
-    return SheetPixels(*printer_).height() - m.top - m.bottom;
+    return SheetPixels(*printer_).height() - m.Top - m.Bottom;
 }
 
 TRect TPrinter::SheetRect() const
 {
     const TMargins m = SheetMargins(*printer_);
     const QSize sheet = SheetPixels(*printer_);
-    return {-m.left, -m.top, sheet.width() - m.left, sheet.height() - m.top};
+    return {-m.Left, -m.Top, sheet.width() - m.Left, sheet.height() - m.Top};
 }
 
 std::string TPrinter::PrinterName() const
@@ -296,7 +292,7 @@ void TPrinter::SendPage()
     painter.setRenderHint(QPainter::LosslessImageRendering, true);
     // The canvas's origin is the printable page's corner; the device's is the sheet's.
     const TMargins margins = SheetMargins(*printer_);
-    painter.translate(margins.left, margins.top);
+    painter.translate(margins.Left, margins.Top);
     for (const TPrinterCanvas::TDrawing& drawing : canvas_.drawings_) {
         const TRect& r = drawing.rect;
         const QRect target(r.Left, r.Top, r.Width(), r.Height());

@@ -1,9 +1,7 @@
 #include "platform/window/Accessibility.h"
 
-#include "platform/window/FormWidget.h"
-#include "platform/window/Image.h"
-#include "platform/window/Panel.h"
-#include "platform/window/TransparentButton.h"
+#include "platform/window/Control.h"
+#include "platform/window/ControlWidget.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,21 +11,23 @@
 
 namespace {
 
-// The control of type T behind object, or nullptr. While the widget or its control is being built or
-// destroyed the object does not have its full type, so the casts fail and nothing half-made is reached.
-template <class T>
-T* ControlBehind(QObject* object)
+// The control behind object, or nullptr. While the widget is being built or destroyed the object does
+// not have its full type, so the cast fails and nothing half-made is reached; while the control is, only
+// TControl's own answers run, which say it is none of the layer's kinds (arNone) yet.
+TControl* ControlBehind(QObject* object)
 {
     auto* widget = dynamic_cast<TControlWidget*>(object);
-    return widget != nullptr ? dynamic_cast<T*>(&widget->Control()) : nullptr;
+    return widget != nullptr ? &widget->Control() : nullptr;
+}
+
+TAccessibleRole RoleOf(QObject* object)
+{
+    const TControl* control = ControlBehind(object);
+    return control != nullptr ? control->AccessibleRole() : TAccessibleRole::arNone;
 }
 
 // The background and the logo are decoration: announcing them would only add noise.
-bool IsArtwork(QObject* object)
-{
-    const TImage* image = ControlBehind<TImage>(object);
-    return image != nullptr && image->Picture().FromResource();
-}
+bool IsArtwork(QObject* object) { return RoleOf(object) == TAccessibleRole::arArtwork; }
 
 // One interface serves every widget of the layer. What it is asks the control behind the widget at
 // each call: Qt may make the interface while the control is still being built (showing a new control
@@ -38,22 +38,27 @@ public:
 
     QAccessible::Role role() const override
     {
-        if (dynamic_cast<TFormWidget*>(object()) != nullptr)
-            return QAccessible::Window;  // named by its caption, as every window is
-        if (ControlBehind<TTransparentButton>(object()) != nullptr)
-            return QAccessible::Button;
-        if (ControlBehind<TPanel>(object()) != nullptr)
-            return QAccessible::Pane;
-        if (ControlBehind<TImage>(object()) != nullptr)
-            return QAccessible::Graphic;  // named after the picture on show
+        switch (RoleOf(object())) {
+            case TAccessibleRole::arWindow:
+                return QAccessible::Window;
+            case TAccessibleRole::arPushButton:
+                return QAccessible::Button;
+            case TAccessibleRole::arPanel:
+                return QAccessible::Pane;
+            case TAccessibleRole::arImage:
+            case TAccessibleRole::arArtwork:
+                return QAccessible::Graphic;
+            case TAccessibleRole::arNone:
+                break;
+        }
         return QAccessibleWidget::role();
     }
 
     QString text(QAccessible::Text t) const override
     {
-        const TTransparentButton* button = ControlBehind<TTransparentButton>(object());
-        if (t == QAccessible::Name && button != nullptr)
-            return QString::fromStdString(button->Caption());  // as drawn: an '&' stays an '&'
+        const TControl* control = ControlBehind(object());
+        if (t == QAccessible::Name && control != nullptr && control->AccessibleRole() != TAccessibleRole::arNone)
+            return QString::fromStdString(control->AccessibleName());  // as the control has it: an '&' stays
         return QAccessibleWidget::text(t);
     }
 
@@ -76,14 +81,14 @@ public:
 
     QStringList actionNames() const override
     {
-        if (ControlBehind<TTransparentButton>(object()) != nullptr)
+        if (RoleOf(object()) == TAccessibleRole::arPushButton)
             return {pressAction()};
         return {};  // nothing here takes the keyboard's focus
     }
 
     void doAction(const QString& actionName) override
     {
-        if (actionName != pressAction() || ControlBehind<TTransparentButton>(object()) == nullptr)
+        if (actionName != pressAction() || RoleOf(object()) != TAccessibleRole::arPushButton)
             return;
         // Later, from the message loop, as a click is: the assistive technology gets its answer at once,
         // and an error box that the click brings up does not hold that answer back.
@@ -91,8 +96,8 @@ public:
         QMetaObject::invokeMethod(
             target,
             [target] {
-                if (TTransparentButton* button = ControlBehind<TTransparentButton>(target))
-                    button->Click();
+                if (RoleOf(target) == TAccessibleRole::arPushButton)
+                    ControlBehind(target)->AccessiblePress();
             },
             Qt::QueuedConnection);
     }
@@ -120,8 +125,7 @@ void InstallAccessibility() { QAccessible::installFactory(&AccessibleInterfaceOf
 QAccessibleInterface* AccessibleInterfaceOf(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr ||
-        (dynamic_cast<TFormWidget*>(widget) == nullptr && dynamic_cast<TControlWidget*>(widget) == nullptr))
+    if (widget == nullptr || dynamic_cast<TControlWidget*>(widget) == nullptr)
         return nullptr;
     return new TAccessibleControl(widget);
 }

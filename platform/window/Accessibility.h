@@ -1,28 +1,12 @@
 // How this layer's controls speak to assistive technology through Qt's AT-SPI bridge, which Qt starts
-// only when an assistive technology listens. A painted button is a push button named by its caption
-// with a Press action, a panel a panel, a picture control an image named by what it shows, a form a
-// frame named by its caption; the program's own artworks are left out. Platform use only.
+// only when an assistive technology listens. Each control says what it is and what it is called
+// (TControl::AccessibleRole, AccessibleName); a push button's Press action clicks it, and the
+// program's own artworks are left out of the tree. Platform use only.
 #pragma once
 
 class QAccessibleInterface;
 class QObject;
 class QString;
-class TControl;
-
-// The widget of a control derives from this too, so that the factory finds the control behind a
-// widget by its type: the widgets have no meta-object of their own to be recognised by.
-class TControlWidget {
-public:
-    explicit TControlWidget(TControl& control) : control_(&control) {}
-    virtual ~TControlWidget() = default;
-    TControlWidget(const TControlWidget&) = delete;
-    TControlWidget& operator=(const TControlWidget&) = delete;
-
-    TControl& Control() const { return *control_; }
-
-private:
-    TControl* control_;
-};
 
 // Registers the factory below with Qt; once, after the QApplication exists.
 void InstallAccessibility();

@@ -7,26 +7,17 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QWidget>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cstdlib>
-#include <exception>
 #include <sstream>
 
 namespace {
 
 TApplication* theApplication = nullptr;
-
-void ShowErrorBox(const std::string& title, const std::string& message)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(message),
-                    QMessageBox::Ok);
-    box.exec();
-}
 
 std::string Environment(const char* name)
 {
@@ -94,10 +85,15 @@ TApplication::TApplication(int& argc, char** argv) : state_(std::make_unique<Sta
 {
     assert(theApplication == nullptr);
     theApplication = this;
+    SetDispatcher(this);
     InstallAccessibility();  // asked only once an assistive technology listens
 }
 
-TApplication::~TApplication() { theApplication = nullptr; }
+TApplication::~TApplication()
+{
+    SetDispatcher(nullptr);
+    theApplication = nullptr;
+}
 
 std::string TApplication::Title() const { return QApplication::applicationDisplayName().toStdString(); }
 
@@ -128,16 +124,7 @@ int TApplication::Run(TForm& mainForm)
     return QApplication::exec();
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) noexcept
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        HandleException(e.what());
-    } catch (...) {
-        HandleException("An unknown error occurred.");
-    }
-}
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept { ::Dispatch(handler); }
 
 void TApplication::HandleException(const std::string& message) noexcept
 {

@@ -1,10 +1,11 @@
 // TApplication: the application object. It owns Qt's application, carries the title shown on the
-// task bar and in error boxes, runs the message loop for the main form, and is the default handler
-// for any exception that leaves an event handler: it shows the message and the program goes on.
-// There is one per process; Application() reaches it from anywhere in the layer.
+// task bar and in error boxes, runs the message loop for the main form, and is the dispatcher of
+// event handlers (Dispatch.h): an exception that leaves one is shown and the program goes on.
+// There is one per process; Application() reaches it from the program.
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/window/Dispatch.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@
 
 class TForm;
 
-class TApplication {
+class TApplication : public TDispatcher {
 public:
     TApplication(int& argc, char** argv);
     ~TApplication();
@@ -37,7 +38,7 @@ public:
     // Runs one event handler; an exception that escapes it goes to HandleException.
     void Dispatch(const std::function<void()>& handler) noexcept;
     // Reports the message of the exception being handled, with the title over it.
-    void HandleException(const std::string& message) noexcept;
+    void HandleException(const std::string& message) noexcept override;
 
     // Who shows an exception's message. By default an error box; tests put a recorder here.
     using ExceptionReporter = std::function<void(const std::string& title, const std::string& message)>;

@@ -1,6 +1,6 @@
 #include "platform/window/Control.h"
 
-#include "platform/window/Application.h"
+#include "platform/window/Dispatch.h"
 
 #include <QObject>
 #include <QWidget>
@@ -55,5 +55,5 @@ void TControl::SizeChanged()
 {
     // A control raises no resize events while its form is hidden: it has no window yet.
     if (OnResize && widget_->window()->isVisible())
-        Application().Dispatch([this] { OnResize(this); });
+        Dispatch([this] { OnResize(this); });
 }

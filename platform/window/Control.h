@@ -1,11 +1,24 @@
 // TControl: a control placed in its parent's client area. Left, Top, Width and Height are read and
 // set one at a time and applied at once. The resize handler runs after every assignment that changes
-// Width or Height, but only once the control's form has been shown, never while it is hidden.
+// Width or Height, but only once the control's form has been shown, never while it is hidden. Each kind
+// of control tells assistive technology what it is and what it is called.
 #pragma once
 
 #include "platform/base/Types.h"
 
+#include <string>
+
 class QWidget;
+
+// What a control is to assistive technology.
+enum class TAccessibleRole {
+    arNone,        // none of the layer's kinds: a control still being made or destroyed
+    arWindow,      // a form, named by its caption
+    arPushButton,  // offers Press, which clicks it
+    arPanel,       // holds other controls
+    arImage,       // named after the picture on show
+    arArtwork,     // a picture of the program's own: decoration, left out of the tree
+};
 
 class TControl : public TObject {
 public:
@@ -26,6 +39,12 @@ public:
     bool Visible() const;  // the control and its form are on screen
 
     TNotifyEvent OnResize;
+
+    // What assistive technology is told (Accessibility.h). The kinds of control override these;
+    // while one is still being made or destroyed, only TControl's own answer.
+    virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::arNone; }
+    virtual std::string AccessibleName() const { return {}; }
+    virtual void AccessiblePress() {}  // the Press action of a push button
 
     QWidget* Widget() const { return widget_; }  // platform use
 

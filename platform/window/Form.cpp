@@ -1,6 +1,6 @@
 #include "platform/window/Form.h"
 
-#include "platform/window/Application.h"
+#include "platform/window/Dispatch.h"
 #include "platform/window/QtConversions.h"
 #include "platform/window/FormWidget.h"
 #include "platform/window/FrameExtents.h"
@@ -21,6 +21,9 @@
 #include <cstdint>
 
 namespace {
+
+// The client size of a window of outer size with frame around it.
+QSize ClientSize(TSize outer, TMargins frame) { return ToQSize(outer).shrunkBy(ToQMargins(frame)); }
 
 void AlignClientChildren(QWidget& parent)
 {
@@ -99,7 +102,7 @@ private:
     bool posted_ = false;
 };
 
-TFormWidget::TFormWidget(TForm& form) : form_(form) {}
+TFormWidget::TFormWidget(TForm& form) : TControlWidget(form), form_(form) {}
 
 void TFormWidget::resizeEvent(QResizeEvent* event)
 {
@@ -177,22 +180,22 @@ void TForm::SetMinimumSize(int width, int height) { Widget()->setMinimumSize(wid
 
 void TForm::SetOuterSize(int width, int height)
 {
-    outerSize_ = QSize(width, height);
-    const QSize client = outerSize_.shrunkBy(ExpectedFrame());
+    outerSize_ = TSize{width, height};
+    const QSize client = ClientSize(outerSize_, ExpectedFrame());
     SetClientSize(client.width(), client.height());
 }
 
 void TForm::SetMinimumOuterSize(int width, int height)
 {
-    minimumOuterSize_ = QSize(width, height);
-    const QSize client = minimumOuterSize_.shrunkBy(ExpectedFrame());
+    minimumOuterSize_ = TSize{width, height};
+    const QSize client = ClientSize(minimumOuterSize_, ExpectedFrame());
     SetMinimumSize(client.width(), client.height());
 }
 
-QMargins TForm::ExpectedFrame()
+TMargins TForm::ExpectedFrame()
 {
     if (!expectedFrame_)
-        expectedFrame_ = FrameExtentsBeforeMap(*Widget()).value_or(QMargins());
+        expectedFrame_ = FrameExtentsBeforeMap(*Widget()).value_or(TMargins{});
     return *expectedFrame_;
 }
 
@@ -203,18 +206,18 @@ QMargins TForm::ExpectedFrame()
 void TForm::FrameKnown()
 {
     const QWindow* window = Widget()->windowHandle();
-    if (window == nullptr || (outerSize_.isEmpty() && minimumOuterSize_.isEmpty()) ||
+    if (window == nullptr || (outerSize_.Empty() && minimumOuterSize_.Empty()) ||
         Widget()->windowState() != Qt::WindowNoState)
         return;
-    const QMargins frame = window->frameMargins();
+    const TMargins frame = FromQMargins(window->frameMargins());
     if (frame == ExpectedFrame())
         return;
-    const QSize designClient = outerSize_.shrunkBy(ExpectedFrame());
+    const QSize designClient = ClientSize(outerSize_, ExpectedFrame());
     expectedFrame_ = frame;
-    if (!minimumOuterSize_.isEmpty())
-        Widget()->setMinimumSize(minimumOuterSize_.shrunkBy(frame));
-    if (!outerSize_.isEmpty() && Widget()->size() == designClient)
-        Widget()->resize(outerSize_.shrunkBy(frame));
+    if (!minimumOuterSize_.Empty())
+        Widget()->setMinimumSize(ClientSize(minimumOuterSize_, frame));
+    if (!outerSize_.Empty() && Widget()->size() == designClient)
+        Widget()->resize(ClientSize(outerSize_, frame));
 }
 
 void TForm::SetCenteredOnScreen(bool centred) { centred_ = centred; }
@@ -255,8 +258,7 @@ void TForm::Show()
     QWidget& window = *Widget();
     if (centred_) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QMargins frame = ExpectedFrame();
-            QRect outer(QPoint(), window.size().grownBy(frame));
+            QRect outer(QPoint(), window.size().grownBy(ToQMargins(ExpectedFrame())));
             outer.moveCenter(screen->availableGeometry().center());
             window.move(outer.topLeft());
         }
@@ -282,7 +284,7 @@ void TForm::FirstFrameOut()
     std::vector<std::function<void()>> actions;
     actions.swap(afterFirstFrame_);
     for (const std::function<void()>& action : actions)
-        Application().Dispatch(action);
+        Dispatch(action);
 }
 
 void TForm::Close() { Widget()->close(); }
@@ -290,11 +292,11 @@ void TForm::Close() { Widget()->close(); }
 void TForm::DoCreate()
 {
     if (OnCreate)
-        Application().Dispatch([this] { OnCreate(this); });
+        Dispatch([this] { OnCreate(this); });
 }
 
 void TForm::ClientResized()
 {
     if (OnResize)
-        Application().Dispatch([this] { OnResize(this); });
+        Dispatch([this] { OnResize(this); });
 }

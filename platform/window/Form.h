@@ -9,9 +9,6 @@
 
 #include "platform/window/Control.h"
 
-#include <QMargins>
-#include <QSize>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +47,9 @@ public:
 
     TNotifyEvent OnCreate;
 
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arWindow; }
+    std::string AccessibleName() const override { return Caption(); }
+
 protected:
     // Runs OnCreate through the application; a derived form calls this at the end of its constructor.
     void DoCreate();
@@ -59,14 +59,14 @@ private:
     friend class TFormWindowWatch;
     void ClientResized();
     void FirstFrameOut();
-    QMargins ExpectedFrame();  // the frame as learnt before the window is mapped, none when unknown
+    TMargins ExpectedFrame();  // the frame as learnt before the window is mapped, none when unknown
     void FrameKnown();         // the window is on screen and its real frame known
 
     bool centred_ = false;
     TWindowState state_ = TWindowState::wsNormal;
-    QSize outerSize_;         // design size with the frame, empty when only a client size was set
-    QSize minimumOuterSize_;  // likewise
-    std::optional<QMargins> expectedFrame_;
+    TSize outerSize_;         // design size with the frame, empty when only a client size was set
+    TSize minimumOuterSize_;  // likewise
+    std::optional<TMargins> expectedFrame_;
     bool firstFrameOut_ = false;  // the first frame at the size the form came on screen at is out
     std::vector<std::function<void()>> afterFirstFrame_;
 };

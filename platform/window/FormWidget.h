@@ -3,6 +3,8 @@
 // Platform use only.
 #pragma once
 
+#include "platform/window/ControlWidget.h"
+
 #include <QWidget>
 
 class TForm;
@@ -12,7 +14,7 @@ class TFormWindowWatch;
 // form's window reads when it lays them out.
 inline constexpr const char* kAlignClientProperty = "frimbleAlignClient";
 
-class TFormWidget : public QWidget {
+class TFormWidget : public QWidget, public TControlWidget {
 public:
     explicit TFormWidget(TForm& form);
 

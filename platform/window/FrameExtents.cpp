@@ -31,7 +31,7 @@ xcb_intern_atom_cookie_t AskForAtom(xcb_connection_t* connection, std::string_vi
 xcb_atom_t Atom(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
 {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // Whether the root's _NET_SUPPORTED list names atom: a window manager runs and answers the request.
@@ -47,7 +47,7 @@ bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t suppo
 }
 
 // The extents in the window's own (device-independent) pixels; X gives them in the screen's.
-std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents, qreal scale)
+std::optional<TMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents, qreal scale)
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
@@ -58,12 +58,12 @@ std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t w
     if (std::any_of(value, value + 4, [](std::uint32_t side) { return side > 4096; }))
         return std::nullopt;
     const auto logical = [scale](std::uint32_t side) { return qRound(side / scale); };
-    return QMargins(logical(value[0]), logical(value[2]), logical(value[1]), logical(value[3]));
+    return TMargins{logical(value[0]), logical(value[2]), logical(value[1]), logical(value[3])};
 }
 
 }  // namespace
 
-std::optional<QMargins> FrameExtentsBeforeMap(QWidget& window)
+std::optional<TMargins> FrameExtentsBeforeMap(QWidget& window)
 {
     auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 == nullptr ? nullptr : x11->connection();

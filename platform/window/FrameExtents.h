@@ -4,10 +4,12 @@
 // known before the window is shown. Platform use only.
 #pragma once
 
-#include <QMargins>
+#include "platform/base/Types.h"
+
 #include <optional>
 
 class QWidget;
 
-// The frame window's extents around the client area of window, which need not be mapped yet.
-std::optional<QMargins> FrameExtentsBeforeMap(QWidget& window);
+// The frame window's extents around the client area of window, which need not be mapped yet, in the
+// window's own pixels.
+std::optional<TMargins> FrameExtentsBeforeMap(QWidget& window);

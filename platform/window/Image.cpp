@@ -1,6 +1,6 @@
 #include "platform/window/Image.h"
 
-#include "platform/window/Accessibility.h"
+#include "platform/window/ControlWidget.h"
 #include "platform/window/FormWidget.h"
 #include "platform/pixels/PictureShrink.h"
 
@@ -218,6 +218,11 @@ void TImage::SetAccessibleName(const std::string& name)
 }
 
 std::string TImage::AccessibleName() const { return Widget()->accessibleName().toStdString(); }
+
+TAccessibleRole TImage::AccessibleRole() const
+{
+    return picture_.FromResource() ? TAccessibleRole::arArtwork : TAccessibleRole::arImage;
+}
 
 void TImage::SetDoubleSizeResource(const std::string& name)
 {

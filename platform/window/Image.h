@@ -32,7 +32,9 @@ public:
 
     // What assistive technology calls the picture on show ("Castle"); empty while it shows none.
     void SetAccessibleName(const std::string& name);
-    std::string AccessibleName() const;
+    std::string AccessibleName() const override;
+    // An image, or an artwork of the program's own while it holds a picture from its resources.
+    TAccessibleRole AccessibleRole() const override;
 
     // The picture now held, drawn again at twice its size (":/assets/logo@2x.gif"): used in its place
     // where the screen has more than one device pixel per pixel, at the same natural size. It is

@@ -1,6 +1,6 @@
 #include "platform/window/Panel.h"
 
-#include "platform/window/Accessibility.h"
+#include "platform/window/ControlWidget.h"
 #include "platform/window/QtConversions.h"
 
 #include <QPainter>

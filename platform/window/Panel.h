@@ -13,6 +13,8 @@ public:
     void SetSingleBorder(bool single);
     bool SingleBorder() const;
 
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arPanel; }
+
 private:
     TColor color_ = clBtnFace;
 };

@@ -1,10 +1,12 @@
-// Conversions between the layer's colour values and fonts and Qt's. Platform use only.
+// Conversions between the layer's colour values, fonts, sizes and margins and Qt's. Platform use only.
 #pragma once
 
 #include "platform/base/Types.h"
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
+#include <QSize>
 
 inline QColor ToQColor(TColor color)
 {
@@ -18,4 +20,13 @@ inline QFont ToQFont(const TFont& font)
     result.setPixelSize(font.PixelHeight);
     result.setBold(font.Bold);
     return result;
+}
+
+inline QSize ToQSize(TSize size) { return {size.Width, size.Height}; }
+
+inline QMargins ToQMargins(TMargins margins) { return {margins.Left, margins.Top, margins.Right, margins.Bottom}; }
+
+inline TMargins FromQMargins(QMargins margins)
+{
+    return {margins.left(), margins.top(), margins.right(), margins.bottom()};
 }

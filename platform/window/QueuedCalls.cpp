@@ -1,6 +1,6 @@
 #include "platform/window/QueuedCalls.h"
 
-#include "platform/window/Application.h"
+#include "platform/window/Dispatch.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,5 +15,5 @@ TQueuedCalls::~TQueuedCalls() = default;
 void TQueuedCalls::Post(std::function<void()> call)
 {
     QMetaObject::invokeMethod(
-        receiver_.get(), [call = std::move(call)] { Application().Dispatch(call); }, Qt::QueuedConnection);
+        receiver_.get(), [call = std::move(call)] { Dispatch(call); }, Qt::QueuedConnection);
 }

@@ -1,7 +1,7 @@
 #include "platform/window/TransparentButton.h"
 
-#include "platform/window/Accessibility.h"
-#include "platform/window/Application.h"
+#include "platform/window/ControlWidget.h"
+#include "platform/window/Dispatch.h"
 #include "platform/window/QtConversions.h"
 
 #include <QAccessible>
@@ -117,5 +117,5 @@ void TTransparentButton::SetTransparent(bool transparent) { transparent_ = trans
 void TTransparentButton::Click()
 {
     if (OnClick)
-        Application().Dispatch([this] { OnClick(this); });
+        Dispatch([this] { OnClick(this); });
 }

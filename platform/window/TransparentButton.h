@@ -27,6 +27,10 @@ public:
 
     void Click();  // runs OnClick through the application, as a mouse click does
 
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::arPushButton; }
+    std::string AccessibleName() const override { return caption_; }  // as drawn: an '&' stays an '&'
+    void AccessiblePress() override { Click(); }
+
 private:
     std::string caption_;
     TColor face_ = clBtnFace;

@@ -229,8 +229,9 @@ TEST(StretchedSmaller, SizesByTurnsShowThePictureHeldNow)
         image.SetBounds(0, 0, step.width, step.height);
         const QImage shown = image.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), QSize(step.width, step.height));
-        if (step.width < rings.width())
+        if (step.width < rings.width()) {
             EXPECT_LE(LargestDifferenceFromAverage(image.Picture().Graphic()->Pixels(), shown), 2);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 Each folder is a room: it may include its own files and those of the rooms below it, never one
 above. Inside platform/ the rooms are ordered as platform/CMakeLists.txt builds them. Across the
 whole product no two units (a header and its source) include each other, directly or round a circle.
+The rooms that speak only the platform layer's words (app, store, print) see no Qt: no header they
+reach through quoted includes, however deep, includes a Qt header; each one that does is reported
+with the chain of includes that brings it in.
 
 usage: check-includes.py SOURCE_DIR
 Prints every finding and exits 1 when there is one.
@@ -23,7 +26,10 @@ ROOM_USES = {
     "data": ["platform", "store"],
     "assets": ["data"],
 }
+# Rooms whose files may not reach Qt, directly or through what they include.
+QT_FREE_ROOMS = ["app", "store", "print"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+<(Q[^>]*)>', re.M)
 
 
 def room_of(path):
@@ -50,6 +56,40 @@ def unit_of(path):
     return os.path.splitext(path)[0]
 
 
+def resolve(root, path, included):
+    """The file an include names, relative to the root, or None for one that is not in the tree."""
+    for candidate in (included, os.path.join(os.path.dirname(path), included)):
+        if os.path.isfile(os.path.join(root, candidate)):
+            return os.path.normpath(candidate)
+    return None
+
+
+def qt_reached(root, files, read):
+    """Findings for each header with Qt in it that a file of a Qt-free room reaches, by the shortest
+    chain of includes from the first such file in order."""
+    chains = {}  # header with Qt -> the chain of includes that reaches it
+    for start in sorted(f for f in files if f.split("/")[0] in QT_FREE_ROOMS):
+        came_from, queue = {start: None}, [start]
+        while queue:
+            path = queue.pop(0)
+            if QT_INCLUDE.search(read(path)) and path not in chains:
+                chain = [path]
+                while came_from[chain[0]] is not None:
+                    chain.insert(0, came_from[chain[0]])
+                chains[path] = chain
+            for included in INCLUDE.findall(read(path)):
+                header = resolve(root, path, included)
+                if header is not None and header not in came_from:
+                    came_from[header] = path
+                    queue.append(header)
+    findings = []
+    for header, chain in sorted(chains.items()):
+        qt = ", ".join(f"<{name}>" for name in QT_INCLUDE.findall(read(header)))
+        reach = f", reached by {' -> '.join(chain)}" if len(chain) > 1 else ""
+        findings.append(f"{header}: includes {qt}, which {chain[0].split('/')[0]} may not see{reach}")
+    return findings
+
+
 def main(root):
     findings = []
     files = []
@@ -58,13 +98,19 @@ def main(root):
             for name in names:
                 if name.endswith((".h", ".cpp")):
                     files.append(os.path.relpath(os.path.join(folder, name), root))
+    texts = {}
+
+    def read(path):
+        if path not in texts:
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                texts[path] = f.read()
+        return texts[path]
+
     uses = {}  # unit -> units it includes
     for path in sorted(files):
         if room_of(path) == "platform":
             findings.append(f"{path}: a source file at the top of platform/, outside every room")
-        with open(os.path.join(root, path), encoding="utf-8") as f:
-            text = f.read()
-        for included in INCLUDE.findall(text):
+        for included in INCLUDE.findall(read(path)):
             if not os.path.exists(os.path.join(root, included)):
                 continue  # a generated file, or one of the same folder's by its own name
             if not may_use(room_of(path), room_of(included)):
@@ -94,6 +140,8 @@ def main(root):
             visit(unit)
     for circle in sorted(circles):
         findings.append("a circle of includes: " + " -> ".join(circle + (circle[0],)))
+
+    findings += qt_reached(root, files, read)
 
     for finding in findings:
         print(finding)
