@@ -19,7 +19,7 @@ void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t hei
 
 void CheckDecodeMemory(const char* format, std::uint64_t width, std::uint64_t height, std::uint64_t bytes)
 {
-    constexpr std::uint64_t kMegabyte = 1000 * 1000;
+    constexpr std::uint64_t kMegabyte = std::uint64_t{1000} * 1000;
     if (bytes > kMaxDecodeBytes)
         throw EInvalidGraphic(std::string(format) + ": picture too large to decode: " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels need " +

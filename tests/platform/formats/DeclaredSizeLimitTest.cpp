@@ -146,7 +146,7 @@ TEST(DeclaredSize, PictureAtTheSideLimitDecodes)
     jpeg.columns = 4096;
     jpeg.width = 32767;
     jpeg.blocks.assign(4096, {200});
-    const TGifFrame gifFrame{0, 0, 32767, 2, std::vector<std::uint8_t>(2 * 32767, 1)};
+    const TGifFrame gifFrame{0, 0, 32767, 2, std::vector<std::uint8_t>(std::size_t{2} * 32767, 1)};
     struct TCase {
         const char* name;
         std::unique_ptr<TGraphic> reader;
@@ -155,7 +155,7 @@ TEST(DeclaredSize, PictureAtTheSideLimitDecodes)
     };
     TCase cases[] = {
         {"PNG", Make<TPngImage>(),
-         PngFile({PngChunk("IHDR", PngHeaderData(32767, 2, 8, 0)), PngChunk("IDAT", ZlibZeros(2 * 32768)),
+         PngFile({PngChunk("IHDR", PngHeaderData(32767, 2, 8, 0)), PngChunk("IDAT", ZlibZeros(std::size_t{2} * 32768)),
                   PngChunk("IEND", {})}),
          2},
         {"GIF", Make<TGifImage>(), GifOf(32767, 2, {{0, 0, 0}, {255, 255, 255}}, {gifFrame}), 2},
