@@ -74,8 +74,8 @@ const std::vector<TCommandSpec>& Commands()
          {kDataOption,
           {"splash", "", std::string("add the one FILE as ") + kSplashName + ", the picture shown first"},
           {"pages", "LIST",
-           "the pages of each PDF book to add, in page order: 2-5,9 (a book of more than " +
-               std::to_string(kMaxPagesWithoutSelection) + " pages needs it)"}},
+           "the pages of each PDF book to add, such as 2-5,9 (needed past " +
+               std::to_string(kMaxPagesWithoutSelection) + " pages)"}},
          1,
          kNoLimit,
          "no FILE given",
