@@ -33,6 +33,22 @@ Bytes MakePdfBook(int pages, double widthPoints, double heightPoints)
     return Bytes(out.begin(), out.end());
 }
 
+Bytes MakeCornerPdfPage()
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 1240, 1754), Qt::black);
+    }
+    return Bytes(out.begin(), out.end());
+}
+
 QImage MakeQuarters(int width, int height, bool withAlpha, bool grey)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -14,6 +14,9 @@
 // and a black square one inch wide whose place from the left says its page: 1 + (page - 1) % 6 inches.
 Bytes MakePdfBook(int pages, double widthPoints = 595.276, double heightPoints = 841.89);
 
+// One A4 page, white with its top-left quarter black.
+Bytes MakeCornerPdfPage();
+
 // A picture of width x height with its quarters told apart: top-left black, top-right red,
 // bottom-left green, bottom-right blue; alpha 128 in the bottom-right quarter when withAlpha; every
 // colour made its grey when grey.
