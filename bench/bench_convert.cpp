@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,7 +147,9 @@ Run Measure(const std::vector<std::string>& command)
             for (const std::string& word : command)
                 argv.push_back(const_cast<char*>(word.c_str()));
             argv.push_back(nullptr);
-            ::freopen("/dev/null", "w", stdout);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                ::dup2(null, STDOUT_FILENO);
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }

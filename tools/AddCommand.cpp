@@ -107,7 +107,7 @@ std::string WriteNumbered(const std::string& folder, const std::string& stem, bo
                           std::span<const std::uint8_t> bytes, std::string& reason)
 {
     for (int number = 1; number <= kMostNumberedNames; ++number) {
-        const std::string path =
+        std::string path =
             splash ? folder + kSplashName
                    : folder + stem + (number == 1 ? "" : " (" + std::to_string(number) + ")") + kConcealedExtension;
         try {

@@ -94,7 +94,7 @@ std::string ConverterPath()
 {
     const std::string folder = ExtractFilePath(ExecutablePath());
     for (const char* up : {"../", "../../"}) {
-        const std::string path = folder + up + FRIMBLE_CONVERTER_FOLDER + "/" + kConverterName;
+        std::string path = folder + up + FRIMBLE_CONVERTER_FOLDER + "/" + kConverterName;
         if (::access(path.c_str(), X_OK) == 0)
             return path;
     }

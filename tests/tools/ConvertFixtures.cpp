@@ -75,7 +75,8 @@ std::vector<std::uint8_t> Rgba(const QImage& image)
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     std::vector<std::uint8_t> out;
     for (int y = 0; y < rgba.height(); ++y)
-        out.insert(out.end(), rgba.constScanLine(y), rgba.constScanLine(y) + rgba.width() * 4);
+        out.insert(out.end(), rgba.constScanLine(y),
+                   rgba.constScanLine(y) + static_cast<std::ptrdiff_t>(rgba.width()) * 4);
     return out;
 }
 
