@@ -1,11 +1,14 @@
 #include "tools/Commands.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/convert/Conversion.h"
+#include "platform/convert/ConvertibleFormats.h"
 #include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 #include "store/Concealment.h"
 #include "store/PictureCheck.h"
 #include "tools/Escaping.h"
+#include "tools/OtherFormats.h"
 #include "tools/Report.h"
 #include "tools/SafeWrite.h"
 #include "tools/Wording.h"
@@ -85,9 +88,110 @@ bool AddPicture(const std::string& folder, const std::string& file, const std::s
     return true;
 }
 
+// Names with a number after the stem ("owl (2).rzz") are tried until one is free.
+constexpr int kMostNumberedNames = 999;
+
+// "Dinosaurs - page 03": the page's number as wide as the book's last, and at least two digits.
+std::string PageName(const std::string& stem, int page, int pageCount)
+{
+    std::string number = std::to_string(page);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(pageCount).size());
+    if (number.size() < width)
+        number.insert(0, width - number.size(), '0');
+    return stem + " - page " + number;
+}
+
+// Writes a converted picture as stem.rzz, or stem (2).rzz and on when that is taken; the path
+// written, or "" with the reason when nothing could be.
+std::string WriteNumbered(const std::string& folder, const std::string& stem, bool splash,
+                          std::span<const std::uint8_t> bytes, std::string& reason)
+{
+    for (int number = 1; number <= kMostNumberedNames; ++number) {
+        std::string path =
+            splash ? folder + kSplashName
+                   : folder + stem + (number == 1 ? "" : " (" + std::to_string(number) + ")") + kConcealedExtension;
+        try {
+            WriteNewFile(path, bytes);
+            return path;
+        } catch (const ENameTaken&) {
+            if (splash) {
+                reason = ShownName(path) + " already exists, and is never replaced";
+                return {};
+            }
+        } catch (const EInOutError& e) {
+            reason = e.what();
+            return {};
+        }
+    }
+    reason = "every name from " + ShownName(folder + stem + kConcealedExtension) + " on is taken";
+    return {};
+}
+
+// What a converted picture is, as its added line says it.
+std::string DescribeConverted(TConvertibleFormat format, const TPictureSummary& picture, bool firstFrameOnly)
+{
+    std::string what = FormatName(format) + " converted to " + DescribePicture(picture);
+    if (firstFrameOnly)
+        what += ", the first frame of its animation";
+    return what;
+}
+
+// Converts one PDF book, WebP, HEIF or AVIF picture and adds what it holds; false (with its message
+// given) when it could not, and then nothing of it is left in the folder.
+bool AddConverted(const std::string& folder, const std::string& file, TConvertibleFormat format, bool splash,
+                  const TPageSelection& pages)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(file);
+    } catch (const EInOutError& e) {
+        Complain(e.what());
+        return false;
+    }
+    const std::string stem = ChangeFileExt(ExtractFileName(file), "");
+    std::vector<std::string> written;
+    std::vector<std::string> lines;
+    std::string failure;
+    const std::string reason = ConvertInConverter(format, bytes, pages, [&](TConvertedPicture&& picture) {
+        if (splash && !written.empty()) {
+            failure = "--splash takes one picture: pick one page with --pages";
+            return false;
+        }
+        const TFileCheck check = CheckPictureBytes(picture.Png);
+        if (check.Verdict != TFileVerdict::Plain || check.Picture.Format != "PNG") {
+            failure = "damaged: its converted picture does not read back: " + DescribeVerdict(check);
+            return false;
+        }
+        const bool book = format == TConvertibleFormat::Pdf;
+        ToggleConcealment(std::span<std::uint8_t>(picture.Png));
+        const std::string path = WriteNumbered(folder, book ? PageName(stem, picture.Page, picture.PageCount) : stem,
+                                               splash, picture.Png, failure);
+        if (path.empty())
+            return false;
+        written.push_back(path);
+        const std::string what = DescribeConverted(format, check.Picture, picture.FirstFrameOnly);
+        lines.push_back(ShownName(file) + ": " + (book ? "page " + std::to_string(picture.Page) + " " : "") +
+                        "added as " + ShownName(path) + " (" + what + ")");
+        return true;
+    });
+    if (failure.empty() && reason.empty() && written.empty())
+        failure = "it holds no picture";
+    if (!failure.empty() || !reason.empty()) {
+        // Only files this add made, each under a name that was free: nothing of anyone else's goes.
+        for (const std::string& path : written)
+            ::unlink(path.c_str());
+        Complain(file, failure.empty() ? reason : failure);
+        return false;
+    }
+    for (const std::string& line : lines)
+        Say(line);
+    return true;
+}
+
 }  // namespace
 
-int AddPictures(const std::string& dataFolder, bool splash, const std::vector<std::string>& files)
+int AddPictures(const std::string& dataFolder, bool splash, const TPageSelection& pages,
+                const std::vector<std::string>& files)
 {
     const std::string folder = WithSeparator(dataFolder);
     if (const std::string refusal = WhyNotWritable(folder); !refusal.empty()) {
@@ -96,6 +200,11 @@ int AddPictures(const std::string& dataFolder, bool splash, const std::vector<st
     }
     int status = kExitSuccess;
     for (const std::string& file : files) {
+        if (const auto format = RecogniseConvertible(FirstBytesOf(file))) {
+            if (!AddConverted(folder, file, *format, splash, pages))
+                status = kExitSomeFailed;
+            continue;
+        }
         const std::string name = splash ? kSplashName : ChangeFileExt(ExtractFileName(file), kConcealedExtension);
         if (!AddPicture(folder, file, name))
             status = kExitSomeFailed;

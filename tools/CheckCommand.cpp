@@ -217,11 +217,30 @@ void ReportEntries(const TCollectionPlan& plan, const std::string& folder, const
     }
 }
 
+// "a WebP", "an AVIF": the names are said letter by letter or as a word, and only AVIF starts with a vowel.
+std::string WithArticle(const std::string& name) { return (name.rfind('A', 0) == 0 ? "an " : "a ") + name; }
+
 // A picture in a format the program has no reader for: converted to PNG in the current folder, added
 // from there, and the original taken out of the folder, as a .jpg is added.
 void ReportOtherFormat(const TOtherFormat& format, const std::string& path, const std::string& name,
                        const std::string& shownFolder, const TFolderAccess& access)
 {
+    const std::string who = access.onlyOwnerWrites ? access.AsOwner() : "";
+    if (format.ConvertCommand == nullptr) {
+        // add converts it itself: from here into the collection, and the original out of the folder.
+        const bool book = format.Name == "PDF";
+        const std::string what =
+            "will not show: " + (book ? std::string("a PDF book") : WithArticle(format.Name) + " picture") +
+            ", which the program cannot read as it is";
+        if (access.readOnlyFileSystem)
+            Complain(path, what + "; " + kReadOnlyAdvice);
+        else
+            Complain(path, what + "; " + who + (book ? "add its pages with: " : "add it with: ") +
+                               ShellCommandLine(
+                                   {{ToolCommandName(), "add", "--data", PathArgument(shownFolder), PathArgument(path)},
+                                    {"rm", PathArgument(path)}}));
+        return;
+    }
     std::string what = "will not show: a " + format.Name + " picture, which the program cannot read; convert it to " +
                        "PNG or JPEG first (the Debian package " + format.Package + " has the command)";
     if (access.readOnlyFileSystem) {
@@ -230,7 +249,7 @@ void ReportOtherFormat(const TOtherFormat& format, const std::string& path, cons
     }
     const std::string converted = ChangeFileExt(name, ".png");
     std::vector<std::string> convert = format.ConvertCommand(PathArgument(path), PathArgument(converted));
-    Complain(path, what + ", and " + (access.onlyOwnerWrites ? access.AsOwner() : "") + "add it with: " +
+    Complain(path, what + ", and " + who + "add it with: " +
                        ShellCommandLine(
                            {convert,
                             {ToolCommandName(), "add", "--data", PathArgument(shownFolder), PathArgument(converted)},

@@ -1,5 +1,7 @@
 #include "tools/CommandLine.h"
 
+#include "platform/convert/ConvertLimits.h"
+#include "platform/convert/PageSelection.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"
 #include "tools/Commands.h"
@@ -64,16 +66,31 @@ const std::vector<TCommandSpec>& Commands()
          "FILE...",
          "conceal pictures into the Data folder",
          std::string("Conceals each FILE, a PNG, GIF or JPEG picture, into the Data folder as NAME") +
-             kConcealedExtension + ".\nAn existing file is never replaced.",
-         {{"FILE", "a picture to add; it keeps its name, with the extension .rzz"}},
-         {kDataOption, {"splash", "", std::string("add the one FILE as ") + kSplashName + ", the picture shown first"}},
+             kConcealedExtension +
+             ".\nA PDF book becomes one picture a page (\"NAME - page 03.rzz\"), rendered at 300 dpi;\n"
+             "a WebP, HEIF/HEIC or AVIF picture is converted to PNG. An existing file is never replaced:\n"
+             "a converted picture whose name is taken gets a number.",
+         {{"FILE", "a picture or PDF book to add; it keeps its name, with the extension .rzz"}},
+         {kDataOption,
+          {"splash", "", std::string("add the one FILE as ") + kSplashName + ", the picture shown first"},
+          {"pages", "LIST",
+           "the pages of each PDF book to add, such as 2-5,9 (needed past " +
+               std::to_string(kMaxPagesWithoutSelection) + " pages)"}},
          1,
          kNoLimit,
          "no FILE given",
          [](const TParsed& line) {
              if (line.IsSet("splash") && line.Arguments.size() > 1)
                  return UsageError("add", "--splash takes one FILE only");
-             return AddPictures(DataFolderOf(line), line.IsSet("splash"), line.Arguments);
+             TPageSelection pages;
+             if (line.IsSet("pages")) {
+                 const auto picked = TPageSelection::Parse(line.Options.at("pages"));
+                 if (!picked)
+                     return UsageError("add", "--pages takes page numbers and ranges, such as 2-5,9, not '" +
+                                                  ShownName(line.Options.at("pages")) + "'");
+                 pages = *picked;
+             }
+             return AddPictures(DataFolderOf(line), line.IsSet("splash"), pages, line.Arguments);
          }},
         {"check",
          "",

@@ -31,22 +31,25 @@ std::string Convert(const std::string& format, const std::string& package, const
            "package " + package + " has the command), and add it with: " + command;
 }
 
+// A format that add converts itself.
+std::string Add(const std::string& what, const std::string& verb, const std::string& command)
+{
+    return what + ", which the program cannot read as it is; " + verb + " with: " + command;
+}
+
 const std::vector<FormatCase> kFormatCases = {
     {"web.webp", std::string("RIFF\x24\0\0\0WEBPVP8 ", 16),
-     Convert("WebP", "webp",
-             "dwebp Data/web.webp -o web.png && frimble-pictures add --data Data web.png && rm Data/web.webp")},
+     Add("a WebP picture", "add it", "frimble-pictures add --data Data Data/web.webp && rm Data/web.webp")},
     {"p.heic",
      std::string("\0\0\0\x18"
                  "ftypheic\0\0\0\0mif1heic",
                  24),
-     Convert("HEIF", "libheif-examples",
-             "heif-convert Data/p.heic p.png && frimble-pictures add --data Data p.png && rm Data/p.heic")},
+     Add("a HEIF picture", "add it", "frimble-pictures add --data Data Data/p.heic && rm Data/p.heic")},
     {"a.avif",
      std::string("\0\0\0\x1c"
                  "ftypavif\0\0\0\0avifmif1",
                  24),
-     Convert("AVIF", "libavif-bin",
-             "avifdec Data/a.avif a.png && frimble-pictures add --data Data a.png && rm Data/a.avif")},
+     Add("an AVIF picture", "add it", "frimble-pictures add --data Data Data/a.avif && rm Data/a.avif")},
     {"scan.tif", std::string("II*\0\x08\0\0\0\0\0\0\0", 12),
      Convert("TIFF", "imagemagick",
              "convert Data/scan.tif scan.png && frimble-pictures add --data Data scan.png && rm Data/scan.tif")},
@@ -54,9 +57,7 @@ const std::vector<FormatCase> kFormatCases = {
      Convert("BMP", "imagemagick",
              "convert Data/old.bmp old.png && frimble-pictures add --data Data old.png && rm Data/old.bmp")},
     {"book.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n",
-     Convert("PDF", "poppler-utils",
-             "pdftoppm -png -singlefile Data/book.pdf book && frimble-pictures add --data Data book.png && rm "
-             "Data/book.pdf")},
+     Add("a PDF book", "add its pages", "frimble-pictures add --data Data Data/book.pdf && rm Data/book.pdf")},
 };
 
 class CheckFormatsTest : public ::testing::TestWithParam<FormatCase> {};
