@@ -118,8 +118,8 @@ TDecodeOutcome DecodeInDecoder(TSharedBytes& bytes, std::span<const std::string_
         case TExchanged::Answered:
             break;
         case TExchanged::NoDecoder:
-            throw EInOutError((pictureName.empty() ? std::string("the picture") : std::string(pictureName)) +
-                              ": cannot decode: the picture decoder cannot be started");
+            throw EInOutError((pictureName.empty() ? std::string() : std::string(pictureName) + ": ") +
+                              "cannot decode: the picture decoder cannot be started");
         default:
             return outcome;
     }
