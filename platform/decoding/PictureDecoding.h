@@ -43,8 +43,7 @@ struct TDecodeOutcome {
 // four), in that order, in a decoder. On Decoded, picture holds the picture; otherwise it keeps what
 // it held. A picture whose header says it takes more than maxDecodedBytes is not decoded. Raises
 // EInOutError "<pictureName>: cannot decode: the picture decoder cannot be started" (without the name
-// when none is given) when no decoder
-// can be had at all.
+// when none is given) when no decoder can be had at all.
 TDecodeOutcome DecodeInDecoder(TSharedBytes& bytes, std::span<const std::string_view> readers, TPicture& picture,
                                std::uint64_t maxDecodedBytes = std::numeric_limits<std::uint64_t>::max(),
                                std::string_view pictureName = {});
