@@ -11,7 +11,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -54,6 +57,8 @@ struct TSpawnerProcess {
 std::mutex spawning;  // guards everything below
 bool started = false;
 TSpawnerProcess spawner;
+int normalNice = 0;         // the program's main thread's, at the start
+TFileDescriptor wakeWatch;  // an eventfd: a spawner is wanted
 
 bool SingleThreaded()
 {
@@ -230,6 +235,58 @@ bool LaunchSpawner()
     return true;
 }
 
+// A spawner, and every decoder it forks, starts at the nice value of the thread that starts it, and
+// can never be raised again: only a thread at the program's normal priority may start one.
+bool AtNormalPriority()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    return errno == 0 && nice == normalNice;
+}
+
+void WakeWatch()
+{
+    const std::uint64_t one = 1;
+    if (wakeWatch) {
+        [[maybe_unused]] const ssize_t written = ::write(wakeWatch.Get(), &one, sizeof one);
+    }
+}
+
+// Replaces a spawner that has ended, or starts one where none runs.
+void ReplaceEndedSpawner()
+{
+    const std::lock_guard lock(spawning);
+    if (spawner.Process && !HasEnded(spawner.Process.Get()))
+        return;
+    EndSpawner();
+    LaunchSpawner();
+}
+
+// The watch over the spawner, a thread at the program's normal priority for the whole run: a spawner
+// that ends is reaped and replaced at once, and one is started whenever a thread that may not start
+// one itself asks.
+[[noreturn]] void WatchSpawner()
+{
+    for (;;) {
+        TFileDescriptor watched;
+        {
+            const std::lock_guard lock(spawning);
+            if (spawner.Process)
+                watched.Reset(::fcntl(spawner.Process.Get(), F_DUPFD_CLOEXEC, 0));
+        }
+        pollfd ready[2] = {{wakeWatch.Get(), POLLIN, 0}, {watched.Get(), POLLIN, 0}};
+        if (::poll(ready, watched ? 2 : 1, -1) <= 0)
+            continue;
+        std::uint64_t count = 0;
+        if ((ready[0].revents & POLLIN) != 0) {
+            [[maybe_unused]] const ssize_t read = ::read(wakeWatch.Get(), &count, sizeof count);
+        }
+        ReplaceEndedSpawner();
+        // A spawner that ends at once again is not replaced faster than this.
+        ::poll(nullptr, 0, kDecoderWatchStepMs);
+    }
+}
+
 enum class TAsked {
     Spawned,  // a decoder came
     NoFork,   // the spawner answered, without a decoder: the system gave it none
@@ -309,6 +366,11 @@ bool StartDecoderSpawner()
     }
     spawner.Socket = std::move(programEnd);
     spawner.Process.Reset(PidfdOpen(forked));
+    errno = 0;
+    normalNice = ::getpriority(PRIO_PROCESS, 0);
+    wakeWatch.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wakeWatch)
+        std::thread(WatchSpawner).detach();  // in poll until a spawner ends: no threat to the start of main
     started = true;
     return true;
 }
@@ -325,32 +387,21 @@ TSpawnedDecoder SpawnDecoder(bool lowered)
     const std::lock_guard lock(spawning);
     if (!started)
         return spawned;
+    const bool mayLaunch = AtNormalPriority();
     if (!spawner.Socket || (spawner.Process && HasEnded(spawner.Process.Get()))) {
         EndSpawner();
-        LaunchSpawner();
+        if (mayLaunch)
+            LaunchSpawner();
     }
     if (Ask(lowered, spawned) == TAsked::Failed) {
         // Gone, stopped or hung: ended, reaped and replaced, and asked once more.
         EndSpawner();
-        if (LaunchSpawner())
+        if (!mayLaunch)
+            WakeWatch();
+        else if (LaunchSpawner())
             Ask(lowered, spawned);
     }
     return spawned;
-}
-
-TFileDescriptor WatchDecoderSpawner()
-{
-    const std::lock_guard lock(spawning);
-    return TFileDescriptor(spawner.Process ? ::fcntl(spawner.Process.Get(), F_DUPFD_CLOEXEC, 0) : -1);
-}
-
-void ReplaceEndedDecoderSpawner()
-{
-    const std::lock_guard lock(spawning);
-    if (!spawner.Process || !HasEnded(spawner.Process.Get()))
-        return;
-    EndSpawner();
-    LaunchSpawner();
 }
 
 TDecoderEnd EndDecoder(TSpawnedDecoder& decoder)

@@ -1,7 +1,8 @@
 // The decoder spawner: a small single-threaded process whose only work is to fork a fresh decoder
 // whenever the program asks. The first is forked at the top of main, before Qt and any thread; one
 // that dies or stops answering is ended, reaped and replaced by the program's own executable started
-// afresh in the spawner's role, so the program itself never forks once its threads run.
+// afresh in the spawner's role (by a watch thread, at once), so the program never forks once its
+// threads run.
 // Decoders are the program's own children (the spawner forks them as its siblings), so that the
 // program reaps them and learns how each one ended.
 #pragma once
@@ -22,14 +23,10 @@ bool StartDecoderSpawner();
 bool DecoderSpawnerStarted();
 
 // A fresh confined decoder, at a lowered priority (LowerThisThreadPriority) when asked. Safe from any
-// thread; each call waits for the spawner's answer, and replaces a spawner that has gone or does not
-// answer, once. No Socket when no decoder can be had.
+// thread; each call waits for the spawner's answer, and ends a spawner that has gone or does not
+// answer; a thread at the normal priority starts another and asks once more (a lowered one leaves
+// that to the spawner's watch). No Socket when no decoder can be had.
 TSpawnedDecoder SpawnDecoder(bool lowered = false);
-
-// A pidfd of the spawner running now (a copy, the caller's to close), to watch for its end; none when
-// none runs. ReplaceEndedDecoderSpawner reaps a spawner that has ended and starts another.
-TFileDescriptor WatchDecoderSpawner();
-void ReplaceEndedDecoderSpawner();
 
 // How a decoder ended.
 enum class TDecoderEnd {

@@ -1,7 +1,5 @@
 #include "platform/decoding/DecoderPool.h"
 
-#include "platform/base/Limits.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -114,9 +112,6 @@ void TDecoderPool::Watch()
         std::vector<pollfd> watched{{wake_.Get(), POLLIN, 0}};
         std::vector<TFileDescriptor> held;
         std::vector<std::pair<std::size_t, pid_t>> idle;  // the slot and decoder behind each copy
-        TFileDescriptor spawner = WatchDecoderSpawner();
-        if (spawner)
-            watched.push_back({spawner.Get(), POLLIN, 0});
         {
             const std::lock_guard lock(mutex_);
             if (stopping_)
@@ -136,11 +131,6 @@ void TDecoderPool::Watch()
             [[maybe_unused]] const ssize_t read = ::read(wake_.Get(), &count, sizeof count);
         }
         std::size_t next = 1;
-        if (spawner && (watched[next++].revents & POLLIN) != 0) {
-            ReplaceEndedDecoderSpawner();
-            // A spawner that ends at once again is not replaced faster than this.
-            ::poll(nullptr, 0, kDecoderWatchStepMs);
-        }
         for (const auto& [slot, pid] : idle) {
             if ((watched[next++].revents & POLLIN) == 0)
                 continue;

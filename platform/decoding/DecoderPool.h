@@ -1,6 +1,6 @@
 // The program's decoders: one for threads at the normal priority (the shows) and one at the lowered
 // priority for the threads that asked for it (the read-ahead), each started when first wanted. A
-// watch thread reaps an idle decoder that has ended, and replaces a spawner that has ended, at once.
+// watch thread reaps an idle decoder that has ended at once.
 #pragma once
 
 #include "platform/decoder/DecoderSpawner.h"
@@ -49,6 +49,6 @@ private:
     std::array<TSpawnedDecoder, kSlots> decoders_{};
     std::atomic<std::size_t> started_{0};
     bool stopping_ = false;
-    TFileDescriptor wake_;  // an eventfd: the slots or the spawner changed, or the watch is to stop
+    TFileDescriptor wake_;  // an eventfd: the slots changed, or the watch is to stop
     std::thread watch_;
 };

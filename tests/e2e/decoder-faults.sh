@@ -41,12 +41,26 @@ wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + NEXT_L + 5)) $((WIN_Y + NEXT
   fatal "the Next button never showed"
 read -r pw ph px py <<<"$((PANEL_W - 4)) $((PANEL_H - 4)) $((WIN_X + PANEL_L + 2)) $((WIN_Y + PANEL_T + 2))"
 
-spawner() { pgrep -P "$APP_PID" -x frimble-spawn || true; }
-decoders() { pgrep -P "$APP_PID" -x frimble-decode | sort || true; }
+# Living processes named $2 whose parent is one of the pids in $1.
+children_named() { ps -o pid=,stat=,comm= --ppid "$1" | awk -v name="$2" '$3 == name && $2 !~ /^Z/ { print $1 }' | sort; }
+spawner() { children_named "$APP_PID" frimble-spawn | head -n 1; }
+# The decoders, the program's children or its spawner's.
+decoders() {
+  local parents=$APP_PID forker
+  forker=$(spawner)
+  [ -z "$forker" ] || parents="$parents,$forker"
+  children_named "$parents" frimble-decode
+}
 zombies() { ps -o pid=,stat= --ppid "$APP_PID" | awk '$2 ~ /^Z/ { print $1 }'; }
+# Conditions to wait for (wait_until runs its command anew each time).
+two_decoders() { [ "$(decoders | wc -l)" -eq 2 ]; }
+a_spawner() { [ -n "$(spawner)" ]; }
+no_zombie() { [ -z "$(zombies)" ]; }
+program_stopped() { [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = T ]; }
+no_error_box_left() { [ -z "$(program_windows "^${CAPTION}\$" | grep -vx "$WID")" ]; }
 # Both decoders running: the show's, and the read-ahead's.
 wait_for_decoders() {
-  wait_until 20 test "$(decoders | wc -l)" -eq 2 || fatal "not both decoders ran: $(decoders | xargs)"
+  wait_until 20 two_decoders || fatal "not both decoders ran: $(decoders | xargs)"
 }
 # Every picture file changed (its time), so that the next show must decode its picture.
 change_files() { touch "$app_dir"/Data/*.rzz; }
@@ -85,7 +99,7 @@ case $fault in
     group="$APP_PID $(spawner) $before"
     # shellcheck disable=SC2086
     kill -TSTP $group
-    wait_until 10 test "$(ps -o stat= -p "$APP_PID" | cut -c1)" = T || fail "the program never stopped"
+    wait_until 10 program_stopped || fail "the program never stopped"
     sleep 1
     # shellcheck disable=SC2086
     kill -CONT $group
@@ -121,8 +135,11 @@ case $fault in
     kill -KILL "$old"
     wait_until 20 test ! -e "/proc/$old" && pass "the killed spawner was reaped" ||
       fail "the killed spawner is still there: $(ps -o stat= -p "$old" || true)"
-    wait_until 20 test -n "$(spawner)" && pass "a new spawner ($(spawner)) took its place" ||
+    wait_until 20 a_spawner && pass "a new spawner ($(spawner)) took its place" ||
       fail "no spawner took the killed one's place"
+    # Every decoder it forks starts at its priority, and the show's must not start below the program's.
+    [ "$(ps -o ni= -p "$(spawner)")" = "$(ps -o ni= -p "$APP_PID")" ] && pass "the new spawner runs at the program's priority" ||
+      fail "the new spawner runs at nice $(ps -o ni= -p "$(spawner)"), the program at $(ps -o ni= -p "$APP_PID")"
     # shellcheck disable=SC2046
     kill -KILL $(decoders)
     next_shows "the spawner and then the decoders killed"
@@ -145,7 +162,7 @@ case $fault in
       [ "$boxes" -eq 1 ] && pass "one error box" || fail "$boxes error boxes"
       screenshot "$E2E_ARTEFACTS/error-box.png"
       press_in "$box" Return
-      wait_until 10 test -z "$(program_windows "^${CAPTION}\$" | grep -vx "$WID")" || fail "the error box stayed"
+      wait_until 10 no_error_box_left || fail "the error box stayed"
     else
       screenshot "$E2E_ARTEFACTS/no-error-box.png"
       fail "with no process to be had, Next raised no error box"
@@ -158,7 +175,7 @@ esac
 
 no_error_box
 # An ended decoder is reaped as soon as the program sees it end.
-wait_until 10 test -z "$(zombies)" && pass "no zombie" || fail "zombies: $(zombies | xargs)"
+wait_until 10 no_zombie && pass "no zombie" || fail "zombies: $(zombies | xargs)"
 spawner_left=$(spawner)
 click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
 wait_until 10 test -z "$spawner_left" -o ! -e "/proc/$spawner_left" && pass "no spawner outlived the program" ||
