@@ -7,6 +7,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Debian's nobody and nogroup, by number: looking them up would read files through the name service.
@@ -23,10 +26,9 @@ bool HoldsAnyCapability()
     TCapabilities held;
     if (::syscall(SYS_capget, &held.header, held.data) != 0)
         return true;
-    for (const __user_cap_data_struct& word : held.data)
-        if (word.effective != 0 || word.permitted != 0 || word.inheritable != 0)
-            return true;
-    return false;
+    return std::any_of(std::begin(held.data), std::end(held.data), [](const __user_cap_data_struct& word) {
+        return word.effective != 0 || word.permitted != 0 || word.inheritable != 0;
+    });
 }
 
 // Whether capability is in effect now, in the namespace the process is in.
