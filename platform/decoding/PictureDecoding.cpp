@@ -7,22 +7,13 @@
 #include "platform/base/ThreadPriority.h"
 #include "platform/decoding/DecoderAnswer.h"
 #include "platform/protocol/DecoderProtocol.h"
-#include "platform/decoder/DecoderSpawner.h"
 #include "platform/decoding/DecoderPool.h"
 #include "platform/decoding/DecoderWatchdog.h"
 #include "platform/base/Exceptions.h"
 
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 

@@ -2,7 +2,8 @@
 # One fault of the program's decoders, then a click on Next with every file of the collection changed
 # meanwhile (so that the picture is decoded, not found kept): the picture shows all the same, from the
 # decoders that lived through the fault or from fresh ones, and nothing of the fault stays behind.
-#   stop-continue  the whole program stopped and continued (as Ctrl-Z and fg do): no decoder dies
+#   stop-continue  the whole program stopped and continued (as Ctrl-Z and fg, or a debugger do): no
+#                  decoder dies
 #   idle-killed    the idle decoders killed, three times over
 #   hung           the idle decoders stopped for good: they are ended, and fresh ones decode
 #   spawner-killed the decoder spawner killed: it is reaped and replaced
@@ -97,8 +98,10 @@ case $fault in
     wait_for_decoders
     before=$(decoders)
     group="$APP_PID $(spawner) $before"
+    # SIGSTOP, as a debugger or a freeze stops it: a terminal's SIGTSTP would be dropped by the kernel
+    # for a program whose process group has no shell to continue it, as under a test runner.
     # shellcheck disable=SC2086
-    kill -TSTP $group
+    kill -STOP $group
     wait_until 10 program_stopped || fail "the program never stopped"
     sleep 1
     # shellcheck disable=SC2086
