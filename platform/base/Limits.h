@@ -43,12 +43,20 @@ inline constexpr std::uint64_t kMaxJpegScanBlocks = 100'000'000;
 inline constexpr int kDecodeSeconds = 5;
 // On the clock: room for a decoder kept waiting by a busy machine, never for one that hangs.
 inline constexpr int kDecodeWallSeconds = kDecodeSeconds * 4;
-// How long the program waits for an answer: the decoder ends itself before that, so this is only for
-// a decoder that stopped its own clock.
+// How long the program waits for an answer from a decoder that is working on it: the decoder ends
+// itself before that, so this is only for a decoder that stopped its own clock.
 inline constexpr int kDecoderAnswerMs = (kDecodeWallSeconds + 5) * 1000;
-// How long the program waits for the spawner to fork a decoder: a fork takes milliseconds, so only a
-// spawner that is gone takes this long.
-inline constexpr int kSpawnAnswerMs = 10000;
+// A decoder that neither answers nor uses any processor time for this long is stopped, hung or
+// starved, not decoding: it is ended and a fresh one takes the request. A colouring page decodes in
+// tens of milliseconds, and a decode under way uses processor time all along, so only a decoder that
+// will not answer waits this long; a user waits a second or two for a picture, not more.
+inline constexpr int kDecoderSilenceMs = 3000;
+// How often a waiting program looks at whether its decoder works, has ended, or is silent. Counted in
+// these steps, not on the clock, so that a stop of the whole program costs the decoder one step.
+inline constexpr int kDecoderWatchStepMs = 250;
+// How long the program waits for the spawner to fork a decoder: a fork takes milliseconds, so a
+// spawner silent this long is stopped or hung, and is replaced.
+inline constexpr int kSpawnAnswerMs = kDecoderSilenceMs;
 
 // A decoder's descriptors: its socket, stdio on /dev/null and the memory files of a picture or two
 // and their copies in flight; a handful is plenty, and a reader taken over can hoard no more.

@@ -3,6 +3,7 @@
 #include "platform/base/Limits.h"
 #include "platform/files/FileSystem.h"
 #include "platform/decoder/DecoderFilter.h"
+#include "platform/decoder/DecoderPrivileges.h"
 #include "platform/formats/PictureLimits.h"
 
 #include <fcntl.h>
@@ -63,6 +64,8 @@ int ConfineDecoder(int socket)
         ::signal(sig, SIG_DFL);
 
     ::prctl(PR_SET_NAME, "frimble-decode", 0, 0, 0);
+    if (!GiveUpDecoderPrivileges())
+        Fail();
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         Fail();
     Limit(RLIMIT_CORE, 0);

@@ -1,7 +1,7 @@
 // Confining a fresh decoder process before it reads its first request: its socket is its only
-// descriptor (stdio on /dev/null), it can gain no privileges and cannot be traced or dumped, its
-// address space is bounded, and a seccomp filter (DecoderFilter.h) ends it at the first system call
-// that decoding does not need.
+// descriptor, it holds no privilege (DecoderPrivileges.h) and can gain none, cannot be traced or
+// dumped, its address space is bounded, and a seccomp filter (DecoderFilter.h) ends it at the first
+// system call that decoding does not need.
 #pragma once
 
 // The socket's number once confined (3). Any step that fails ends the process: a decoder never

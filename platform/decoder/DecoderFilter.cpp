@@ -46,7 +46,10 @@ const TFilterRow kAllowed[] = {
     {SCMP_SYS(clock_nanosleep), TArguments::Any},
     {SCMP_SYS(setitimer), TArguments::Any},     // the decode clock, started and stopped per request
     {SCMP_SYS(rt_sigreturn), TArguments::Any},  // back from a signal handler
-    {SCMP_SYS(exit), TArguments::Any},          // ending, when the program has gone
+    // A stop and continue, a debugger's attach or a freeze at suspend interrupts a wait (poll, a
+    // timed futex, a sleep); the kernel goes on with it through this call, on the decoder's behalf.
+    {SCMP_SYS(restart_syscall), TArguments::Any},
+    {SCMP_SYS(exit), TArguments::Any},  // ending, when the program has gone
     {SCMP_SYS(exit_group), TArguments::Any},
 };
 

@@ -7,87 +7,15 @@
 #include "platform/base/ThreadPriority.h"
 #include "platform/decoding/DecoderAnswer.h"
 #include "platform/protocol/DecoderProtocol.h"
-#include "platform/decoder/DecoderSpawner.h"
-
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/decoding/DecoderPool.h"
+#include "platform/decoding/DecoderWatchdog.h"
+#include "platform/base/Exceptions.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-constexpr std::size_t kDecoders = 2;
-
-class TDecoderPool {
-public:
-    // A decoder for one exchange, started if its slot has none; nullptr when none can be started.
-    // Threads at the lowered priority have a decoder of their own at that priority, so that work
-    // ahead of the user stays behind the window in the other process too.
-    TSpawnedDecoder* Acquire(bool lowered)
-    {
-        const std::size_t slot = lowered ? 1 : 0;
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return !busy_[slot]; });
-        busy_[slot] = true;
-        lock.unlock();
-        TSpawnedDecoder& decoder = decoders_[slot];
-        if (!decoder.Socket) {
-            decoder = SpawnDecoder(lowered);
-            if (decoder.Socket)
-                ++started_;
-        }
-        if (!decoder.Socket) {
-            Release(&decoder, true);
-            return nullptr;
-        }
-        return &decoder;
-    }
-
-    // Gives the decoder back; one that failed is ended for certain and its slot starts a new one.
-    void Release(TSpawnedDecoder* decoder, bool sound)
-    {
-        if (!sound)
-            End(*decoder);
-        {
-            const std::lock_guard lock(mutex_);
-            busy_[static_cast<std::size_t>(decoder - decoders_.data())] = false;
-        }
-        idle_.notify_all();
-    }
-
-    std::size_t Started() const { return started_; }
-
-    std::vector<pid_t> Running()
-    {
-        const std::lock_guard lock(mutex_);
-        std::vector<pid_t> pids;
-        for (const TSpawnedDecoder& decoder : decoders_)
-            if (decoder.Socket)
-                pids.push_back(decoder.Pid);
-        return pids;
-    }
-
-private:
-    static void End(TSpawnedDecoder& decoder)
-    {
-        if (decoder.Process)
-            ::syscall(SYS_pidfd_send_signal, decoder.Process.Get(), SIGKILL, nullptr, 0);
-        decoder = TSpawnedDecoder{};  // closes both
-    }
-
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::array<bool, kDecoders> busy_{};
-    std::array<TSpawnedDecoder, kDecoders> decoders_{};
-    std::atomic<std::size_t> started_{0};
-};
 
 TDecoderPool& Pool()
 {
@@ -95,26 +23,67 @@ TDecoderPool& Pool()
     return pool;
 }
 
-// One request and its answer, checked, with the pixels of a Decoded answer mapped into picture.
-// False when the decoder failed in any way (it is then replaced).
-bool Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t readerCount, TDecodeAnswer& answer,
-              TAnsweredPicture& picture)
+enum class TExchanged {
+    Answered,      // a sound answer, with its picture when it is Decoded
+    PictureFault,  // the decoder failed on these bytes: it crashed, ran out of its limits or lied
+    DecoderLost,   // it had ended, or was ended from outside, not by these bytes
+    Silent,        // it neither answered nor worked, and was ended
+    NoDecoder,     // none could be started
+};
+
+// One request to one decoder and its answer, checked, with the pixels of a Decoded answer mapped into
+// picture. A decoder that failed in any way is ended, and its slot starts a new one.
+TExchanged ExchangeOnce(const TDecodeRequest& request, const TSharedBytes& bytes, std::size_t readerCount,
+                        TDecodeAnswer& answer, TAnsweredPicture& picture, bool lowered)
+{
+    TSpawnedDecoder* decoder = Pool().Acquire(lowered);
+    if (decoder == nullptr)
+        return TExchanged::NoDecoder;
+    TExchanged exchanged = TExchanged::DecoderLost;
+    if (SendDecoderMessage(decoder->Socket.Get(), &request, sizeof request, bytes.Descriptor())) {
+        switch (WaitForAnswer(*decoder)) {
+            case TWaited::Answered: {
+                TFileDescriptor pixels;
+                bool sound = ReceiveDecoderMessage(decoder->Socket.Get(), &answer, sizeof answer, pixels, 0) &&
+                             AnswerFault(answer, readerCount).empty();
+                if (sound)
+                    sound = answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded)
+                                ? TakeAnsweredPicture(answer, pixels.Get(), picture)
+                                : !pixels;
+                exchanged = sound ? TExchanged::Answered : TExchanged::PictureFault;
+                break;
+            }
+            case TWaited::Ended:
+                exchanged = TExchanged::DecoderLost;  // what the decoder's end says, below
+                break;
+            case TWaited::Silent:
+                exchanged = TExchanged::Silent;
+                break;
+            case TWaited::OutOfTime:
+                exchanged = TExchanged::PictureFault;
+                break;
+        }
+    }
+    if (exchanged != TExchanged::Answered) {
+        const TDecoderEnd end = Pool().End(decoder);
+        if (exchanged == TExchanged::DecoderLost && end == TDecoderEnd::OwnDoing)
+            exchanged = TExchanged::PictureFault;
+    }
+    Pool().Release(decoder);
+    return exchanged;
+}
+
+// A decoder lost not to these bytes costs nothing: the request goes to a fresh one, once. The
+// read-ahead does not wait out a second silence: the picture's show reads it itself.
+TExchanged Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t readerCount, TDecodeAnswer& answer,
+                    TAnsweredPicture& picture)
 {
     bytes.Seal();
-    TSpawnedDecoder* decoder = Pool().Acquire(ThisThreadPriorityLowered());
-    if (decoder == nullptr)
-        return false;
-    TFileDescriptor pixels;
-    bool sound = SendDecoderMessage(decoder->Socket.Get(), &request, sizeof request, bytes.Descriptor()) &&
-                 ReceiveDecoderMessage(decoder->Socket.Get(), &answer, sizeof answer, pixels, kDecoderAnswerMs) &&
-                 AnswerFault(answer, readerCount).empty();
-    if (sound)
-        sound = answer.Status == static_cast<std::uint32_t>(TDecodeStatus::Decoded)
-                    ? TakeAnsweredPicture(answer, pixels.Get(), picture)
-                    : !pixels;
-    pixels.Reset();
-    Pool().Release(decoder, sound);
-    return sound;
+    const bool lowered = ThisThreadPriorityLowered();
+    const TExchanged first = ExchangeOnce(request, bytes, readerCount, answer, picture, lowered);
+    if (first == TExchanged::DecoderLost || (first == TExchanged::Silent && !lowered))
+        return ExchangeOnce(request, bytes, readerCount, answer, picture, lowered);
+    return first;
 }
 
 }  // namespace
@@ -122,7 +91,7 @@ bool Exchange(const TDecodeRequest& request, TSharedBytes& bytes, std::size_t re
 bool StartPictureDecoding() { return StartDecoderSpawner(); }
 
 TDecodeOutcome DecodeInDecoder(TSharedBytes& bytes, std::span<const std::string_view> readers, TPicture& picture,
-                               std::uint64_t maxDecodedBytes)
+                               std::uint64_t maxDecodedBytes, std::string_view pictureName)
 {
     TDecodeOutcome outcome;
     outcome.Refusals.resize(readers.size());
@@ -136,8 +105,15 @@ TDecodeOutcome DecodeInDecoder(TSharedBytes& bytes, std::span<const std::string_
 
     auto answer = std::make_unique<TDecodeAnswer>();
     TAnsweredPicture answered;
-    if (!Exchange(request, bytes, request.ReaderCount, *answer, answered))
-        return outcome;
+    switch (Exchange(request, bytes, request.ReaderCount, *answer, answered)) {
+        case TExchanged::Answered:
+            break;
+        case TExchanged::NoDecoder:
+            throw EInOutError((pictureName.empty() ? std::string() : std::string(pictureName) + ": ") +
+                              "cannot decode: the picture decoder cannot be started");
+        default:
+            return outcome;
+    }
     for (std::size_t i = 0; i < request.ReaderCount; ++i)
         outcome.Refusals[i] = answer->Refusals[i];
     switch (static_cast<TDecodeStatus>(answer->Status)) {
@@ -168,7 +144,7 @@ std::optional<std::uint64_t> DecodedSizeInDecoder(TSharedBytes& bytes)
     request.InputBytes = bytes.Size();
     auto answer = std::make_unique<TDecodeAnswer>();
     TAnsweredPicture none;
-    if (!Exchange(request, bytes, 0, *answer, none) ||
+    if (Exchange(request, bytes, 0, *answer, none) != TExchanged::Answered ||
         answer->Status != static_cast<std::uint32_t>(TDecodeStatus::Sized))
         return std::nullopt;
     return answer->DecodedBytes;

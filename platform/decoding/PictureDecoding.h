@@ -3,8 +3,9 @@
 // nothing, while the program checks every answer as it would check a file. At most two decoders run
 // at once: one for threads at the normal priority, and one at the lowered priority for the threads
 // that asked for it (the read-ahead), so a show never waits behind a read-ahead, nor competes with
-// one on equal terms. One that crashes, is ended by its limits or answers wrongly is replaced
-// through the spawner, and its picture counts as one no reader takes.
+// one on equal terms. One that crashes, is ended by its limits or answers wrongly on a picture makes
+// that picture one no reader takes; one that had ended, was killed or fell silent is replaced, and a
+// fresh one takes the request.
 #pragma once
 
 #include "platform/files/SharedBytes.h"
@@ -40,9 +41,12 @@ struct TDecodeOutcome {
 
 // Offers bytes (sealed here, if not yet) to the readers named (picture format registry names, at most
 // four), in that order, in a decoder. On Decoded, picture holds the picture; otherwise it keeps what
-// it held. A picture whose header says it takes more than maxDecodedBytes is not decoded.
+// it held. A picture whose header says it takes more than maxDecodedBytes is not decoded. Raises
+// EInOutError "<pictureName>: cannot decode: the picture decoder cannot be started" (without the name
+// when none is given) when no decoder can be had at all.
 TDecodeOutcome DecodeInDecoder(TSharedBytes& bytes, std::span<const std::string_view> readers, TPicture& picture,
-                               std::uint64_t maxDecodedBytes = std::numeric_limits<std::uint64_t>::max());
+                               std::uint64_t maxDecodedBytes = std::numeric_limits<std::uint64_t>::max(),
+                               std::string_view pictureName = {});
 
 // DecodedPictureBytes (formats/DecodedSize.h) worked out in a decoder: the header is parsed there too.
 std::optional<std::uint64_t> DecodedSizeInDecoder(TSharedBytes& bytes);

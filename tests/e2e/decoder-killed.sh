@@ -23,9 +23,9 @@ main_window_layout
 wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + NEXT_L + 5)) $((WIN_Y + NEXT_T + 20)) "$FACE_RGB" 20 ||
   fatal "the Next button never showed"
 
-# The program's spawner is its one child; the decoders are the spawner's children.
-spawner=$(pgrep -P "$APP_PID" | head -n 1) || fatal "the program has no decoder spawner"
-decoders() { pgrep -P "$spawner" || true; }
+# The program's children: its decoder spawner and the decoders the spawner forked for it.
+spawner=$(pgrep -P "$APP_PID" -x frimble-spawn | head -n 1) || fatal "the program has no decoder spawner"
+decoders() { pgrep -P "$APP_PID" -x frimble-decode || true; }
 kill_decoders() {
   local pid killed=0
   for pid in $(decoders); do kill -KILL "$pid" 2>/dev/null && killed=$((killed + 1)); done

@@ -37,6 +37,9 @@ struct MisbehaviourCase {
     const char* action;
     bool makesMarker;  // the misbehaviour would create the marker file, were it allowed
     bool needsFilter;  // only the seccomp filter stops it (sanitizer builds go without)
+    // Decoders started from the hostile picture to the next one shown: a decoder that failed of the
+    // picture is replaced once, for the next picture; a silent one is given the picture once more.
+    std::size_t decodersStarted = 1;
 };
 
 std::ostream& operator<<(std::ostream& out, const MisbehaviourCase& c) { return out << c.action; }
@@ -90,7 +93,8 @@ TEST_P(MisbehavingReaderTest, IsStoppedAndTheNextPictureShows)
     EXPECT_EQ(view.Picture().Width(), 24) << "the next picture shows";
     EXPECT_EQ(view.Picture().Height(), 50);
     EXPECT_TRUE(view.Transparent()) << "as the GIF reader's rule asks";
-    EXPECT_GT(DecodersStarted(), started) << "the misbehaving decoder was ended and replaced";
+    EXPECT_EQ(DecodersStarted(), started + c.decodersStarted)
+        << "the misbehaving decoder was ended and replaced, and the picture not tried again but for silence";
     EXPECT_FALSE(Exists(marker));
 }
 
@@ -99,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MisbehaviourCase{"open", true, true}, MisbehaviourCase{"socket", true, true},
                       MisbehaviourCase{"exec", true, true}, MisbehaviourCase{"fork", true, true},
                       MisbehaviourCase{"write", false, true}, MisbehaviourCase{"segfault", false, false},
-                      MisbehaviourCase{"spin", false, false}, MisbehaviourCase{"lie-size", false, false},
-                      MisbehaviourCase{"lie-stride", false, false}, MisbehaviourCase{"lie-reader", false, false},
-                      MisbehaviourCase{"lie-unsealed", false, false}, MisbehaviourCase{"lie-handover", false, false},
-                      MisbehaviourCase{"lie-kept-size", false, false},
+                      MisbehaviourCase{"spin", false, false}, MisbehaviourCase{"hang", false, false, 2},
+                      MisbehaviourCase{"lie-size", false, false}, MisbehaviourCase{"lie-stride", false, false},
+                      MisbehaviourCase{"lie-reader", false, false}, MisbehaviourCase{"lie-unsealed", false, false},
+                      MisbehaviourCase{"lie-handover", false, false}, MisbehaviourCase{"lie-kept-size", false, false},
                       MisbehaviourCase{"lie-kept-unsized", false, false},
                       MisbehaviourCase{"lie-kept-large", false, false}),
     [](const ::testing::TestParamInfo<MisbehaviourCase>& test) {

@@ -11,11 +11,14 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -62,6 +65,11 @@ void Misbehave(const std::string& action, const std::string& argument)
                 (void)!::write(fd, "leaked\n", 7);
     } else if (action == "segfault") {
         *static_cast<volatile int*>(nullptr) = 1;
+    } else if (action == "hang") {
+        // Waits for ever on a lock nobody releases: no answer, and no processor time used.
+        static std::uint32_t never = 0;
+        for (;;)
+            ::syscall(SYS_futex, &never, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
     } else if (action == "spin") {
         volatile unsigned long turns = 0;
         for (;;)

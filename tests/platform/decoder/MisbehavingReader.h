@@ -1,6 +1,6 @@
 // A reader for test builds only: it decodes PNG like the real one, except for bytes that begin with
 // kMisbehave, on which it does what the line names, as a reader taken over by a crafted picture
-// might: "open PATH", "socket PATH", "exec PATH", "fork PATH", "write", "segfault", "spin", or
+// might: "open PATH", "socket PATH", "exec PATH", "fork PATH", "write", "segfault", "spin", "hang", or
 // "lie-size", "lie-stride", "lie-reader", "lie-unsealed" (a forged answer on the decoder's socket).
 #pragma once
 
