@@ -93,7 +93,7 @@ TDecodedPicture ReadPicture(const std::string& P, TReadPurpose purpose, TPicture
         maxBytes = cache->KeepableBytes(P);
     const TCollectionReaders readers = CollectionReaders();
     TPicture picture;
-    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, readers.Names, picture, maxBytes);
+    const TDecodeOutcome outcome = DecodeInDecoder(*bytes, readers.Names, picture, maxBytes, P);
     *bytes = TSharedBytes();  // the bytes' memory goes before the picture is kept
     if (outcome.Verdict == TDecodeVerdict::TooLarge)
         return {};
