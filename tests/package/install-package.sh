@@ -294,13 +294,19 @@ data_digest=$(folder_digest "$REPO_DIR/data/Data")
   pass "$COLLECTION holds the sample collection, $(wc -l <<<"$data_digest") pictures" ||
   fail "$COLLECTION differs from the sample collection"
 
+# The tool's converter, which no user runs by hand, in the program's own libexec folder.
+HELPERS=/usr/libexec/frimble-colouring-pictures
+[ -x "$HELPERS/frimble-convert" ] && pass "$HELPERS/frimble-convert is installed" ||
+  fail "$HELPERS/frimble-convert is missing"
+
 # Everything installed belongs to root, nothing is writable by anyone else, and everything is in the
 # places Debian gives it.
 while read -r path; do
   case $path in
     "$PRIVATE" | "$PRIVATE"/* | "$SHARE" | "$SHARE"/* | "$DOC" | "$DOC"/* | /usr/bin/frimble*) ;;
     /usr/share/man/man1/frimble*.1.gz | "$APPS"/* | "$HICOLOR"/* | "$METAINFO"/*) ;;
-    /. | /usr | /usr/bin | /usr/lib | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) continue ;;
+    "$HELPERS" | "$HELPERS"/*) ;;
+    /. | /usr | /usr/bin | /usr/lib | /usr/libexec | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) continue ;;
     /usr/share/icons | "$APPS" | "$HICOLOR" | "$METAINFO") continue ;;
     *) fail "the package installs $path, outside the places of its layout" ;;
   esac
