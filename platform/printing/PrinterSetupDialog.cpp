@@ -59,7 +59,7 @@ std::string OfferFileNamedAfter(const std::string& pictureName, const std::strin
         return fileName->text().toStdString();
     const QString folder = before.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                             : QFileInfo(before).absolutePath();
-    const std::string offered = OfferedPdfFile(pictureName, folder.toStdString(), QDir::homePath().toStdString());
+    std::string offered = OfferedPdfFile(pictureName, folder.toStdString(), QDir::homePath().toStdString());
     fileName->setText(QString::fromStdString(offered));
     return offered;
 }

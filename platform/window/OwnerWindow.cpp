@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 bool OnScreenWindow(const QWidget* widget) { return widget != nullptr && widget->window()->isVisible(); }
@@ -19,8 +21,9 @@ QWidget* OwnerWindow(const QWidget* owner)
         return active->window();
     // A Wayland compositor tells a client its window is active only once it has the keyboard focus,
     // which a window just shown or clicked by a pen may not have yet.
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isWindow() && top->isVisible() && top->windowType() == Qt::Window)
-            return top;
-    return nullptr;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(tops.begin(), tops.end(), [](const QWidget* top) {
+        return top->isWindow() && top->isVisible() && top->windowType() == Qt::Window;
+    });
+    return shown != tops.end() ? *shown : nullptr;
 }
