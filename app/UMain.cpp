@@ -156,6 +156,7 @@ void TForm1::btnPrintClick(TObject*)
     TPicture shown;
     if (const TGraphic* graphic = Image2.Picture().Graphic())
         shown.Assign(*graphic);
+    PrinterSetupDialog1.SetPictureName(Image2.AccessibleName());
     PrintPictureOnDemand(shown, PrinterSetupDialog1);
 }
 

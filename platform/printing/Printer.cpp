@@ -3,6 +3,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Types.h"
 #include "platform/pixels/Graphic.h"
+#include "platform/printing/PageMargins.h"
 #include "platform/printing/PictureEnlarge.h"
 #include "platform/pixels/PictureShrink.h"
 #include "platform/printing/PrinterQueue.h"
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -26,12 +28,9 @@ namespace {
 
 bool PrintsToFile(const QPrinter& printer) { return printer.outputFormat() == QPrinter::PdfFormat; }
 
-// The sheet's unprintable margins in device pixels, in the orientation in force. Qt gives a queue's
+// The page's unprintable margins in device pixels, in the orientation in force. Qt gives a queue's
 // margins for the portrait sheet and keeps them unturned on a landscape page (Qt 6.4), so the page is
-// laid out in full-page mode and the margins are turned here. Which way a landscape page is turned
-// onto the sheet is the print system's choice (CUPS's filters turn it clockwise for a raster printer;
-// a printer that takes PDF turns it itself), so each end of a landscape page keeps clear of the wider
-// of the bands it may land on: the sheet's top and bottom margins become the page's left and right.
+// laid out in full-page mode and the margins are turned here (PageMargins.h).
 TMargins SheetMargins(const QPrinter& printer)
 {
     QPageLayout layout = printer.pageLayout();
@@ -40,12 +39,8 @@ TMargins SheetMargins(const QPrinter& printer)
     const double perPoint = printer.resolution() / 72.0;
     // Rounded outwards, so that nothing is drawn on the edge of the unprintable band.
     const auto px = [perPoint](double pt) { return static_cast<int>(std::ceil(pt * perPoint - 1e-6)); };
-    if (layout.orientation() == QPageLayout::Landscape) {
-        const int ends = px(std::max(m.top(), m.bottom()));
-        const int sides = px(std::max(m.left(), m.right()));
-        return {ends, sides, ends, sides};
-    }
-    return {px(m.left()), px(m.top()), px(m.right()), px(m.bottom())};
+    const TMargins portrait{px(m.left()), px(m.top()), px(m.right()), px(m.bottom())};
+    return PageMargins(portrait, layout.orientation() == QPageLayout::Landscape);
 }
 
 QSize SheetPixels(const QPrinter& printer) { return printer.pageLayout().fullRectPixels(printer.resolution()).size(); }
@@ -179,7 +174,8 @@ void TPrinter::TakeQueueDefaults()
         return;
     const QStringList queues = QPrinterInfo::availablePrinterNames();
     if (queues.isEmpty())
-        throw EPrinter("Printer: cannot print: no printer is installed");
+        throw EPrinter(std::string("Printer: cannot print: ") +
+                       (PrintServiceAnswers() ? "no printer is installed" : kPrintServiceDown));
     QString name = printer_->printerName();
     if (!queues.contains(name))
         name = QPrinterInfo::defaultPrinterName();
@@ -245,7 +241,8 @@ void TPrinter::CheckPrinterInstalled() const
         throw EPrinter("Printer: cannot begin the document: no printer is installed");
     // The queue the dialog chose may have gone since; Qt would then drop the job without a word.
     if (QPrinterInfo::printerInfo(name).isNull())
-        throw EPrinter(name.toStdString() + ": cannot begin the document: the printer is not installed");
+        throw EPrinter(name.toStdString() + ": cannot begin the document: " +
+                       (PrintServiceAnswers() ? "the printer is not installed" : kPrintServiceDown));
 }
 
 // Qt's print engines cannot abandon a document once a painter has begun on them: in Qt 6.4

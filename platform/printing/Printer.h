@@ -68,13 +68,13 @@ public:
     // Before the setup dialog: one copy; moves to the queue the dialog will show (the one chosen before
     // while it is installed, else the default queue, else the first) and takes that queue's defaults:
     // its paper, duplex and colour. The orientation stays. Raises EPrinter when no printer is installed
-    // (CUPS has no queue or no print server answers). A printer set to print into a file keeps its
+    // (CUPS has no queue) or no print service answers, each said as such. A printer set to print into a file keeps its
     // file and its other settings.
     void TakeQueueDefaults();
 
-    // BeginDoc raises EPrinter when the chosen queue is not installed; EndDoc raises EPrinter naming the
-    // printer when Qt cannot begin the document there (no queue, a file that cannot be written), and
-    // with CUPS's reason when the queue refuses jobs, is stopped, or refuses or cancels this one.
+    // BeginDoc raises EPrinter when the chosen queue is not installed or the print service has stopped; EndDoc raises
+    // EPrinter naming the printer when Qt cannot begin the document there (no queue, a file that cannot be written),
+    // and with CUPS's reason when the queue refuses jobs, is stopped, or refuses or cancels this one.
     void BeginDoc();
     void EndDoc();
     // Drops the document: nothing is sent and no file is written.

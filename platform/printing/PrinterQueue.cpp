@@ -57,12 +57,24 @@ TIpp JobAttributes(int job)
 
 }  // namespace
 
+bool PrintServiceAnswers()
+{
+    // A connection is all it takes: a scheduler that listens answers requests, with or without queues.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http == nullptr)
+        return false;
+    httpClose(http);
+    return true;
+}
+
 void CheckQueueTakesJobs(const std::string& queue)
 {
     const TIpp response = PrinterAttributes(queue);
     if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
             throw EPrinter(queue + ": cannot print: the printer is not installed");
+        if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || !PrintServiceAnswers())
+            throw EPrinter(queue + ": cannot print: " + kPrintServiceDown);
         throw EPrinter(queue + ": cannot print: " + cupsLastErrorString());
     }
     const std::string message = Text(response.get(), "printer-state-message");

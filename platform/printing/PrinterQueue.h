@@ -5,6 +5,14 @@
 
 #include <string>
 
+// What the user is told when no print service answers, and how to start it again; Debian runs CUPS
+// as the systemd unit "cups".
+inline constexpr const char* kPrintServiceDown =
+    "the printing service (CUPS) is not running: start it with \"sudo systemctl start cups\"";
+
+// Whether the CUPS scheduler this process prints through answers at all (it may run with no queue).
+bool PrintServiceAnswers();
+
 // Raises EPrinter "<queue>: cannot print: <reason>" when the queue is gone, refuses jobs or is stopped,
 // so that no job is sent that would not print.
 void CheckQueueTakesJobs(const std::string& queue);

@@ -2,8 +2,11 @@
 // current printer (Printer()) or on the one given, on the queue's own paper and defaults with the
 // orientation as set (under Properties, Page) and one copy; what the user accepts, paper included,
 // stays with the printer.
-// With no printer installed it raises EPrinter and opens nothing. It prints nothing itself.
+// Print to File offers a PDF named after the picture on show (PrintFileName.h). With no printer
+// installed it raises EPrinter and opens nothing. It prints nothing itself.
 #pragma once
+
+#include <string>
 
 class TControl;
 class TPrinter;
@@ -18,6 +21,12 @@ public:
     bool Execute();
     bool Execute(TPrinter& printer);
 
+    // The name of the picture on show (its file name without ".rzz"), which Print to File's file is
+    // named after; "" for none.
+    void SetPictureName(const std::string& name) { pictureName_ = name; }
+
 private:
     TControl* owner_;
+    std::string pictureName_;
+    std::string offered_;  // the file Print to File offered last
 };

@@ -1,5 +1,7 @@
 #include "platform/window/Dispatch.h"
 
+#include "platform/window/OwnerWindow.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -40,6 +42,6 @@ void Dispatch(const std::function<void()>& handler) noexcept
 void ShowErrorBox(const std::string& title, const std::string& message)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(message),
-                    QMessageBox::Ok);
+                    QMessageBox::Ok, OwnerWindow());
     box.exec();
 }

@@ -4,6 +4,7 @@
 #include "platform/window/Form.h"
 #include "platform/window/Image.h"
 #include "platform/window/Panel.h"
+#include "platform/window/PlatformChoice.h"
 #include "platform/window/TransparentButton.h"
 
 #include "ErrorRecorder.h"
@@ -11,13 +12,19 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -258,6 +265,65 @@ TEST(DefaultHandler, ExceptionFromAResizeHandlerIsReported)
 
 namespace {
 
+struct TBoxSeen {
+    bool shown = false;
+    const QWidget* parent = nullptr;
+    const QWindow* transientParent = nullptr;
+    std::string title;
+};
+
+// Waits for the next modal box, notes where it sits and closes it with its OK button.
+void NoteAndCloseTheNextBox(TBoxSeen& seen)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = {true, box->parentWidget(),
+                box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr,
+                box->windowTitle().toStdString()};
+        box->button(QMessageBox::Ok)->click();
+        poll->deleteLater();
+        poll->stop();
+    });
+    poll->start(20);
+}
+
+}  // namespace
+
+// Each box the program shows is the child of the window on show: the desktop keeps it above that
+// window, so a click on the window cannot hide the box that blocks it.
+TEST(DefaultHandler, BoxesAreChildrenOfTheWindowOnShow)
+{
+    Application().SetTitle("Box Test");
+    const std::vector<std::pair<const char*, std::function<void(TTestForm&)>>> boxes = {
+        {"the error box of a handler's exception",
+         [](TTestForm& form) {
+             form.button.OnClick = [](TObject*) {
+                 throw std::runtime_error("Page Three.rzz: Read beyond end of file");
+             };
+             QTest::mouseClick(form.button.Widget(), Qt::LeftButton);
+         }},
+        {"an error box shown directly", [](TTestForm&) { ShowErrorBox("Box Test", "cannot print"); }},
+        {"a message", [](TTestForm&) { Application().ShowMessage("There is no picture to print."); }},
+    };
+    for (const auto& [what, show] : boxes) {
+        SCOPED_TRACE(what);
+        TTestForm form;
+        ShowAndWait(form);
+        TBoxSeen seen;
+        NoteAndCloseTheNextBox(seen);
+        show(form);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.parent, form.Widget());
+        EXPECT_EQ(seen.transientParent, form.Widget()->windowHandle());
+        EXPECT_EQ(seen.title, "Box Test");
+    }
+}
+
+namespace {
+
 // A PNG of w x h pixels: left half red, right half blue.
 std::vector<std::uint8_t> TwoColourPng(int w, int h)
 {
@@ -391,3 +457,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TBehindCase{"palette_index_shrunk", false, 240, 160, QImage::Format_Indexed8},
                       TBehindCase{"palette_index_enlarged_transparent", true, 60, 40, QImage::Format_Indexed8}),
     [](const ::testing::TestParamInfo<TBehindCase>& param) { return std::string(param.param.name); });
+
+namespace {
+
+struct TPlatformCase {
+    const char* what;
+    TDesktopSession session;
+    const char* asked;
+};
+
+void PrintTo(const TPlatformCase& c, std::ostream* os) { *os << c.what; }
+
+class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {};
+
+// Under GNOME the desktop draws the title bar of an X client: the program asks for xcb there, unless
+// the user chose a platform or there is no X display to run on.
+TEST_P(PlatformChoice, XcbUnderGnomeUnlessTheUserChose)
+{
+    EXPECT_EQ(PlatformToAskFor(GetParam().session), GetParam().asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PlatformChoice,
+    ::testing::Values(TPlatformCase{"Gnome", {"", "GNOME", ":0"}, "xcb"},
+                      TPlatformCase{"UbuntuGnome", {"", "ubuntu:GNOME", ":0"}, "xcb"},
+                      TPlatformCase{"GnomeClassic", {"", "GNOME-Classic:GNOME", ":1"}, "xcb"},
+                      TPlatformCase{"GnomeUserChoseWayland", {"wayland", "GNOME", ":0"}, ""},
+                      TPlatformCase{"GnomeUserChoseXcb", {"xcb", "GNOME", ":0"}, ""},
+                      TPlatformCase{"GnomeWithoutXwayland", {"", "GNOME", ""}, ""},
+                      TPlatformCase{"Kde", {"", "KDE", ":0"}, ""},
+                      TPlatformCase{"NotGnomeButNamedAlike", {"", "GNOME-Flashback-like", ":0"}, ""},
+                      TPlatformCase{"NoDesktopNamed", {"", "", ":0"}, ""}),
+    [](const ::testing::TestParamInfo<TPlatformCase>& caseInfo) { return std::string(caseInfo.param.what); });
+
+}  // namespace

@@ -159,6 +159,37 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"PdfLetterTallPage", &pdfQueue, "na_letter_8.5x11in", nullptr, 1275, 1650, 612, 792, "Letter"}),
     [](const ::testing::TestParamInfo<SheetCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
+// A landscape page keeps clear of each unprintable band once, at the end of the sheet it lands on:
+// enlarged, it is as long as the sheet less its top and bottom bands allow (less the enlargement's
+// margin), as a portrait page is as tall.
+TEST_F(HomePrinterTest, LandscapePageIsAsLongAsTheBandsAllow)
+{
+    const std::string& queue = rasterQueue;
+    cups.Admin("lpadmin", {"-p", queue, "-o", "media=iso_a4_210x297mm"});
+    const std::string before = cups.NewestIppDocument(queue);
+    TPicture picture;
+    picture.LoadFromBytes(MakePicture(1754, 1240, "png"), "png");
+    TModalAnswer answer(TModalAnswer::PrintOn(queue, "A4"));
+    PrintPicture(picture, Printer(), dialog);
+    ASSERT_EQ(answer.ClassName(), "QPrintDialog");
+    const std::string document = NewDocument(cups, queue, before);
+    ASSERT_FALSE(document.empty()) << "the printer received nothing";
+    const TReceivedSheet received = ReadSheet(document);
+    const std::optional<TRect> dark = DarkBounds(received.Sheet);
+    ASSERT_TRUE(dark.has_value()) << "the sheet is blank";
+
+    const std::vector<double> area = ImageableArea(cups.Folder() + "/ppd/" + queue + ".ppd", "A4");
+    ASSERT_EQ(area.size(), 4U) << "no printable area";
+    const double perPt = received.Dpi / 72.0;
+    const double printableLength = (area[3] - area[1]) * perPt;  // the portrait sheet's height less both bands
+    const double enlargementMargin = 400.0 * received.Dpi / 1200.0;
+    const int printedLength = std::max(dark->Width(), dark->Height());
+    EXPECT_GE(printedLength, printableLength - enlargementMargin - 2)
+        << "the page prints " << printedLength / perPt * 25.4 / 72 << " mm long, the bands allow "
+        << printableLength / perPt * 25.4 / 72 << " mm";
+    ExpectWholePictureOnSheet(received.Sheet, received.Dpi, area, 1754, 1240);
+}
+
 // A small colouring page: thick anti-aliased lines and a ring on white, in grey, framed.
 std::vector<std::uint8_t> SmallColouringPage(QImage& drawn)
 {

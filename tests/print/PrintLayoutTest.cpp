@@ -1,5 +1,6 @@
 // The page arithmetic of printing: orientation, enlargement, centring on the sheet, and keeping the
 // picture inside the printable page.
+#include "platform/printing/PageMargins.h"
 #include "print/PrintLayout.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Printable to the edges, the sheet's centre is the page's: the rule of the page alone.
         SheetCase{"EqualMarginsArePageCentred", {500, 322}, {900, 700}, {0, 0, 900, 700}, {200, 189, 700, 511}}),
     [](const ::testing::TestParamInfo<SheetCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The page's margins from the portrait sheet's: a landscape page keeps clear of each band once, at
+// the end that lands on it, so it is as long as the sheet less its top and bottom bands.
+TEST(PageMargins, LandscapeTurnsTheSheetsBandsOntoTheEnds)
+{
+    const TMargins sheet{300, 48, 300, 552};  // the home printer's Letter sheet
+    struct TCase {
+        TPrinterOrientation orientation;
+        TMargins page;
+        TPrintSize printable;
+        TRect sheetOnPage;
+    };
+    const TCase cases[] = {
+        {portrait, {300, 48, 300, 552}, homeLetterPortrait, homeLetterPortraitSheet},
+        // Turned clockwise: the narrow top band at the page's left end, the wide bottom band at its right.
+        {landscape, {48, 300, 552, 300}, homeLetterLandscape, {-48, -300, 13152, 9900}},
+    };
+    for (const TCase& c : cases) {
+        const bool turned = c.orientation == landscape;
+        SCOPED_TRACE(turned ? "landscape" : "portrait");
+        const TMargins m = PageMargins(sheet, turned);
+        EXPECT_EQ(m, c.page);
+        const int sheetWidth = turned ? 13200 : 10200;
+        const int sheetHeight = turned ? 10200 : 13200;
+        EXPECT_EQ(sheetWidth - m.Left - m.Right, c.printable.Width);
+        EXPECT_EQ(sheetHeight - m.Top - m.Bottom, c.printable.Height);
+        EXPECT_EQ((TRect{-m.Left, -m.Top, sheetWidth - m.Left, sheetHeight - m.Top}), c.sheetOnPage);
+    }
+}
 
 // The enlargement is the page's own rule, whatever the sheet; only the placement follows the sheet.
 TEST(LayoutOnTheSheet, EnlargesForThePageAndCentresOnTheSheet)
