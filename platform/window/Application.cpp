@@ -3,7 +3,6 @@
 #include "platform/window/Accessibility.h"
 #include "platform/window/Form.h"
 #include "platform/window/OwnerWindow.h"
-#include "platform/window/PlatformChoice.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -79,34 +78,8 @@ bool SessionBusWithinReach(const TSessionBusPlaces& places)
     return false;
 }
 
-namespace {
-
-// The program's arguments, with the platform chosen for this session asked for where there is one.
-// Qt reads "-platform" as it reads QT_QPA_PLATFORM, and the environment stays as the user left it.
-struct TQtArguments {
-    TQtArguments(int argc, char** argv)
-    {
-        for (int i = 0; i < argc; ++i)
-            texts.emplace_back(argv[i]);
-        if (const std::string platform = PlatformToAskFor(DesktopSessionOfThisProcess()); !platform.empty()) {
-            texts.emplace_back("-platform");
-            texts.push_back(platform);
-        }
-        for (std::string& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        count = static_cast<int>(texts.size());
-    }
-    std::vector<std::string> texts;
-    std::vector<char*> pointers;
-    int count = 0;  // Qt keeps a reference to it, and takes out what it reads
-};
-
-}  // namespace
-
 struct TApplication::State {
-    State(int argc, char** argv) : arguments(argc, argv), qt(arguments.count, arguments.pointers.data()) {}
-    TQtArguments arguments;  // outlives Qt's application, which keeps pointers into it
+    State(int& argc, char** argv) : qt(argc, argv) {}
     QApplication qt;
     ExceptionReporter reporter = &ShowErrorBox;
 };

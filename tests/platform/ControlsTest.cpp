@@ -4,7 +4,6 @@
 #include "platform/window/Form.h"
 #include "platform/window/Image.h"
 #include "platform/window/Panel.h"
-#include "platform/window/PlatformChoice.h"
 #include "platform/window/TransparentButton.h"
 
 #include "ErrorRecorder.h"
@@ -457,37 +456,3 @@ INSTANTIATE_TEST_SUITE_P(
                       TBehindCase{"palette_index_shrunk", false, 240, 160, QImage::Format_Indexed8},
                       TBehindCase{"palette_index_enlarged_transparent", true, 60, 40, QImage::Format_Indexed8}),
     [](const ::testing::TestParamInfo<TBehindCase>& param) { return std::string(param.param.name); });
-
-namespace {
-
-struct TPlatformCase {
-    const char* what;
-    TDesktopSession session;
-    const char* asked;
-};
-
-void PrintTo(const TPlatformCase& c, std::ostream* os) { *os << c.what; }
-
-class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {};
-
-// Under GNOME the desktop draws the title bar of an X client: the program asks for xcb there, unless
-// the user chose a platform or there is no X display to run on.
-TEST_P(PlatformChoice, XcbUnderGnomeUnlessTheUserChose)
-{
-    EXPECT_EQ(PlatformToAskFor(GetParam().session), GetParam().asked);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, PlatformChoice,
-    ::testing::Values(TPlatformCase{"Gnome", {"", "GNOME", ":0"}, "xcb"},
-                      TPlatformCase{"UbuntuGnome", {"", "ubuntu:GNOME", ":0"}, "xcb"},
-                      TPlatformCase{"GnomeClassic", {"", "GNOME-Classic:GNOME", ":1"}, "xcb"},
-                      TPlatformCase{"GnomeUserChoseWayland", {"wayland", "GNOME", ":0"}, ""},
-                      TPlatformCase{"GnomeUserChoseXcb", {"xcb", "GNOME", ":0"}, ""},
-                      TPlatformCase{"GnomeWithoutXwayland", {"", "GNOME", ""}, ""},
-                      TPlatformCase{"Kde", {"", "KDE", ":0"}, ""},
-                      TPlatformCase{"NotGnomeButNamedAlike", {"", "GNOME-Flashback-like", ":0"}, ""},
-                      TPlatformCase{"NoDesktopNamed", {"", "", ":0"}, ""}),
-    [](const ::testing::TestParamInfo<TPlatformCase>& caseInfo) { return std::string(caseInfo.param.what); });
-
-}  // namespace
