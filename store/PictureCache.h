@@ -6,6 +6,7 @@
 // file itself: the reading is in PictureFile.h, the loader in PictureLoader.h.
 #pragma once
 
+#include "platform/base/Limits.h"
 #include "platform/files/FileSystem.h"
 #include "store/CollectionRules.h"
 
@@ -28,13 +29,8 @@ struct TDecodedPicture {
 
 class TPictureCache {
 public:
-    // 256 MiB. It holds the picture on show and both its neighbours at 2480 x 3508 in any layout the
-    // readers keep (three 32-bit pictures take 104 MB; grey or palette ones 8.7 MB each), and at
-    // 7016 x 9933 three grey or palette pictures (70 MB each). A picture larger than the whole budget
-    // (a 32-bit 7016 x 9933 one is 279 MB) is read anew at each show rather than kept. The bound is the
-    // same whatever the machine: it stays a small part of any desktop's memory, and no larger than what
-    // other viewers keep.
-    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{256} << 20;
+    // The bound and its reasons are in Limits.h.
+    static constexpr std::size_t kDefaultBudgetBytes = kPictureCacheBudgetBytes;
 
     explicit TPictureCache(std::size_t budgetBytes = kDefaultBudgetBytes);
     ~TPictureCache();

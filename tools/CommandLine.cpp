@@ -1,6 +1,6 @@
 #include "tools/CommandLine.h"
 
-#include "platform/convert/ConvertLimits.h"
+#include "platform/base/Limits.h"
 #include "platform/convert/PageSelection.h"
 #include "store/CollectionRules.h"
 #include "store/ImageList.h"

@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::size_t kBytesLookedAt = kConvertibleSignatureBytes;
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text)
-{
-    if (bytes.size() < at + text.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (bytes[at + i] != static_cast<std::uint8_t>(text[i]))
-            return false;
-    return true;
-}
-
 std::vector<std::string> Convert(const std::string& from, const std::string& to) { return {"convert", from, to}; }
 }  // namespace
 
@@ -28,10 +18,10 @@ std::optional<TOtherFormat> RecogniseOtherFormat(std::span<const std::uint8_t> f
 {
     if (const auto convertible = RecogniseConvertible(firstBytes))
         return TOtherFormat{FormatName(*convertible), ""};
-    if (StartsWith(firstBytes, 0, std::string_view("II*\0", 4)) ||
-        StartsWith(firstBytes, 0, std::string_view("MM\0*", 4)))
+    if (HasSignatureAt(firstBytes, 0, std::string_view("II*\0", 4)) ||
+        HasSignatureAt(firstBytes, 0, std::string_view("MM\0*", 4)))
         return TOtherFormat{"TIFF", "imagemagick", Convert};
-    if (StartsWith(firstBytes, 0, "BM") && firstBytes.size() >= 18)
+    if (HasSignatureAt(firstBytes, 0, "BM") && firstBytes.size() >= 18)
         return TOtherFormat{"BMP", "imagemagick", Convert};
     return std::nullopt;
 }

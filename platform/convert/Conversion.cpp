@@ -1,6 +1,6 @@
 #include "platform/convert/Conversion.h"
 
-#include "platform/convert/ConvertLimits.h"
+#include "platform/base/Limits.h"
 #include "platform/convert/ConverterChannel.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/FileSystem.h"

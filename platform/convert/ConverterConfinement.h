@@ -20,8 +20,5 @@ enum class TFileConfinement {
 // fails ends the process: a converter never runs unconfined.
 TFileConfinement ConfineConverter(const std::vector<std::string>& readableFolders, std::uint64_t inputBytes);
 
-// Whether the running kernel has Landlock.
-bool KernelHasLandlock();
-
 // Starts the picture clock: the process ends when it has used this much processor time from now on.
 void StartPictureClock(int seconds);

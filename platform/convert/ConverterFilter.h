@@ -5,20 +5,6 @@
 // other call: sockets, exec, fork, ptrace, kill and the rest.
 #pragma once
 
-// Whether this build's converters run under the filter and the address-space bound: sanitizer and
-// fuzzer runtimes open files, map terabytes of shadow memory and start threads of their own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kConverterFiltered = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kConverterFiltered = false;
-#else
-inline constexpr bool kConverterFiltered = true;
-#endif
-#else
-inline constexpr bool kConverterFiltered = true;
-#endif
-
 // The converter's channel: its standard output.
 inline constexpr int kConverterChannel = 1;
 

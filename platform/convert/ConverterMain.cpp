@@ -4,7 +4,6 @@
 // it parses a byte of the file.
 #include "platform/base/Exceptions.h"
 #include "platform/base/Limits.h"
-#include "platform/convert/ConvertLimits.h"
 #include "platform/convert/ConverterChannel.h"
 #include "platform/convert/ConverterConfinement.h"
 #include "platform/convert/ConverterFilter.h"

@@ -5,16 +5,6 @@
 
 namespace {
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text)
-{
-    if (bytes.size() < at + text.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (bytes[at + i] != static_cast<std::uint8_t>(text[i]))
-            return false;
-    return true;
-}
-
 struct TWord {
     TConvertibleFormat Format;
     const char* Name;
@@ -30,20 +20,30 @@ constexpr std::array<TWord, 4> kWords = {{
 
 }  // namespace
 
+bool HasSignatureAt(std::span<const std::uint8_t> firstBytes, std::size_t at, std::string_view signature)
+{
+    if (firstBytes.size() < at + signature.size())
+        return false;
+    for (std::size_t i = 0; i < signature.size(); ++i)
+        if (firstBytes[at + i] != static_cast<std::uint8_t>(signature[i]))
+            return false;
+    return true;
+}
+
 std::optional<TConvertibleFormat> RecogniseConvertible(std::span<const std::uint8_t> firstBytes)
 {
-    if (StartsWith(firstBytes, 0, "%PDF-"))
+    if (HasSignatureAt(firstBytes, 0, "%PDF-"))
         return TConvertibleFormat::Pdf;
-    if (StartsWith(firstBytes, 0, "RIFF") && StartsWith(firstBytes, 8, "WEBP"))
+    if (HasSignatureAt(firstBytes, 0, "RIFF") && HasSignatureAt(firstBytes, 8, "WEBP"))
         return TConvertibleFormat::WebP;
     // An ISO base media file: a box "ftyp" at byte 4 whose major brand says which kind.
-    if (!StartsWith(firstBytes, 4, "ftyp"))
+    if (!HasSignatureAt(firstBytes, 4, "ftyp"))
         return std::nullopt;
     for (const char* brand : {"avif", "avis"})
-        if (StartsWith(firstBytes, 8, brand))
+        if (HasSignatureAt(firstBytes, 8, brand))
             return TConvertibleFormat::Avif;
     for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
-        if (StartsWith(firstBytes, 8, brand))
+        if (HasSignatureAt(firstBytes, 8, brand))
             return TConvertibleFormat::Heif;
     return std::nullopt;
 }

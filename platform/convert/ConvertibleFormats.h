@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 enum class TConvertibleFormat { Pdf, WebP, Heif, Avif };
 
@@ -14,6 +15,10 @@ enum class TConvertibleFormat { Pdf, WebP, Heif, Avif };
 // kConvertibleSignatureBytes are looked at.
 inline constexpr std::size_t kConvertibleSignatureBytes = 32;
 std::optional<TConvertibleFormat> RecogniseConvertible(std::span<const std::uint8_t> firstBytes);
+
+// Whether firstBytes hold signature at offset at; false when they are too few. Also for the tool's
+// words on formats that no conversion takes.
+bool HasSignatureAt(std::span<const std::uint8_t> firstBytes, std::size_t at, std::string_view signature);
 
 // "PDF", "WebP", "HEIF", "AVIF"
 std::string FormatName(TConvertibleFormat format);

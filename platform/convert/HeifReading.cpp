@@ -1,7 +1,7 @@
 #include "platform/convert/HeifReading.h"
 
 #include "platform/base/Exceptions.h"
-#include "platform/convert/ConvertLimits.h"
+#include "platform/base/Limits.h"
 
 #include <libheif/heif.h>
 

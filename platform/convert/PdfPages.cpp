@@ -1,7 +1,7 @@
 #include "platform/convert/PdfPages.h"
 
 #include "platform/base/Exceptions.h"
-#include "platform/convert/ConvertLimits.h"
+#include "platform/base/Limits.h"
 
 #include <fontconfig/fontconfig.h>
 #include <poppler/cpp/poppler-document.h>

@@ -1,7 +1,7 @@
 #include "platform/convert/WebpReading.h"
 
 #include "platform/base/Exceptions.h"
-#include "platform/convert/ConvertLimits.h"
+#include "platform/base/Limits.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>

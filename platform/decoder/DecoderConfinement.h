@@ -6,5 +6,5 @@
 
 // The socket's number once confined (3). Any step that fails ends the process: a decoder never
 // serves unconfined. Sanitizer builds, whose runtimes open files and map shadow memory of terabytes,
-// leave out the filter and the address-space bound (DecoderFilter.h says when).
+// leave out the filter and the address-space bound (FilteredBuild.h says when).
 int ConfineDecoder(int socket);

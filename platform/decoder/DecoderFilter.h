@@ -5,21 +5,6 @@
 // and the rest.
 #pragma once
 
-// Whether this build's decoders run under the filter. AddressSanitizer, ThreadSanitizer and the
-// fuzzer's runtimes open /proc files, write reports and spawn threads of their own, which the filter
-// would punish: those builds decode in the same separate process, unfiltered.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kDecoderFiltered = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kDecoderFiltered = false;
-#else
-inline constexpr bool kDecoderFiltered = true;
-#endif
-#else
-inline constexpr bool kDecoderFiltered = true;
-#endif
-
 // Loads the filter for a process whose only descriptor besides stdio is socket. False when the
 // kernel refused it.
 bool LoadDecoderFilter(int socket);

@@ -16,7 +16,7 @@ import re
 import sys
 
 # Lowest first. A room may use the rooms before it in its list.
-PLATFORM_ROOMS = ["base", "files", "pixels", "formats", "protocol", "decoder", "decoding", "convert", "window", "printing"]
+PLATFORM_ROOMS = ["base", "files", "pixels", "formats", "protocol", "confinement", "decoder", "decoding", "convert", "window", "printing"]
 # What each top-level room may use besides itself.
 ROOM_USES = {
     "store": ["platform"],

@@ -3,6 +3,8 @@
 // Landlock reading outside the font folders) is refused or ends it, and what it needs still works.
 #include "platform/convert/ConverterConfinement.h"
 #include "platform/convert/ConverterFilter.h"
+#include "platform/confinement/FilteredBuild.h"
+#include "platform/confinement/Landlock.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,7 @@ class ConverterConfinementTest : public ::testing::TestWithParam<Attempt> {};
 
 TEST_P(ConverterConfinementTest, RefusesWhatItMustNotDo)
 {
-    if (!kConverterFiltered)
+    if (!kFilteredBuild)
         GTEST_SKIP() << "this build's converters run without the filter";
     const Attempt& attempt = GetParam();
     const int status = Confined(attempt);

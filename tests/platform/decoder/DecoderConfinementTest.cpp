@@ -9,7 +9,7 @@
 #include "platform/window/Image.h"
 #include "platform/decoding/PictureDecoding.h"
 #include "platform/base/ThreadPriority.h"
-#include "platform/decoder/DecoderFilter.h"
+#include "platform/confinement/FilteredBuild.h"
 #include "store/PictureFile.h"
 #include "store/PictureStore.h"
 #include "store/PictureView.h"
@@ -65,7 +65,7 @@ std::string Trimmed(std::string text)
 TEST_P(MisbehavingReaderTest, IsStoppedAndTheNextPictureShows)
 {
     const MisbehaviourCase& c = GetParam();
-    if (c.needsFilter && !kDecoderFiltered)
+    if (c.needsFilter && !kFilteredBuild)
         GTEST_SKIP() << "this build's decoders run without the filter (a sanitizer's runtime)";
     TempFolder folder;
     const std::string marker = folder.Path() + "marker";
@@ -128,7 +128,7 @@ TEST(DecoderProcessTest, RunsFilteredWithoutPrivilegesOrAnyDescriptorButItsSocke
     ASSERT_FALSE(decoders.empty());
     for (const pid_t pid : decoders) {
         EXPECT_EQ(Trimmed(StatusLine(pid, "NoNewPrivs")), "1");
-        if (kDecoderFiltered) {
+        if (kFilteredBuild) {
             EXPECT_EQ(Trimmed(StatusLine(pid, "Seccomp")), "2") << "a filter, in filter mode";
         }
         EXPECT_NE(::getppid(), pid);
