@@ -1,6 +1,7 @@
 #include "store/Concealment.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,50 +32,28 @@ void Permute(std::uint8_t* ten)  // ten[0] is byte 1 of the file
         ten[i] = original[kConcealmentPermutation[i] - 1];
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 void ToggleConcealment(const std::string& Path)
 {
-    FileDescriptor file(::open(Path.c_str(), O_RDWR | O_CLOEXEC));
-    if (file.get() < 0)
+    TFileDescriptor file(::open(Path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file)
         return;  // missing, read-only or otherwise not ours to change
 
     std::uint8_t ten[10];
-    const ssize_t got = ::pread(file.get(), ten, sizeof ten, 1);
+    const ssize_t got = ::pread(file.Get(), ten, sizeof ten, 1);
     if (got < 0)
         RaiseIo(Path, "cannot read", errno);
     if (got != static_cast<ssize_t>(sizeof ten))
         throw EInOutError(Path + ": " + kReadBeyondEnd);
 
     Permute(ten);
-    const ssize_t put = ::pwrite(file.get(), ten, sizeof ten, 1);
+    const ssize_t put = ::pwrite(file.Get(), ten, sizeof ten, 1);
     if (put < 0)
         RaiseIo(Path, "cannot write", errno);
     if (put != static_cast<ssize_t>(sizeof ten))
         throw EInOutError(Path + ": cannot write: short write");
-    if (::close(file.release()) != 0)
+    if (!file.Close())
         RaiseIo(Path, "cannot write", errno);
 }
 

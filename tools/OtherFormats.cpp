@@ -1,6 +1,7 @@
 #include "tools/OtherFormats.h"
 
 #include "platform/convert/ConvertibleFormats.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <array>
 #include <fcntl.h>
@@ -29,11 +30,10 @@ std::optional<TOtherFormat> RecogniseOtherFormat(std::span<const std::uint8_t> f
 std::vector<std::uint8_t> FirstBytesOf(const std::string& path)
 {
     std::vector<std::uint8_t> bytes(kBytesLookedAt);
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
+    const TFileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!descriptor)
         return {};
-    const ssize_t count = ::read(descriptor, bytes.data(), bytes.size());
-    ::close(descriptor);
+    const ssize_t count = ::read(descriptor.Get(), bytes.data(), bytes.size());
     bytes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     return bytes;
 }

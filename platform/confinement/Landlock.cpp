@@ -1,6 +1,7 @@
 #include "platform/confinement/Landlock.h"
 
 #include "platform/confinement/ConfinementSteps.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <linux/landlock.h>
@@ -44,22 +45,21 @@ bool KernelHasLandlock() { return LandlockAbi() > 0; }
 void RestrictFilesToReading(const std::vector<std::string>& readableFolders)
 {
     const TRulesetAttribute attribute{HandledAccess(LandlockAbi())};
-    const long ruleset = ::syscall(SYS_landlock_create_ruleset, &attribute, sizeof attribute, 0);
-    if (ruleset < 0)
+    const TFileDescriptor ruleset(
+        static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attribute, sizeof attribute, 0)));
+    if (!ruleset)
         FailConfinement();
     for (const std::string& folder : readableFolders) {
-        const int path = ::open(folder.c_str(), O_PATH | O_CLOEXEC | O_DIRECTORY);
-        if (path < 0)
+        const TFileDescriptor path(::open(folder.c_str(), O_PATH | O_CLOEXEC | O_DIRECTORY));
+        if (!path)
             continue;  // a folder the configuration names but that does not exist
         landlock_path_beneath_attr rule{};
         rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
-        rule.parent_fd = path;
-        const long added = ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
-        ::close(path);
+        rule.parent_fd = path.Get();
+        const long added = ::syscall(SYS_landlock_add_rule, ruleset.Get(), LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
         if (added != 0)
             FailConfinement();
     }
-    if (::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0)
+    if (::syscall(SYS_landlock_restrict_self, ruleset.Get(), 0) != 0)
         FailConfinement();
-    ::close(static_cast<int>(ruleset));
 }
