@@ -410,7 +410,12 @@ TDecoderEnd EndDecoder(TSpawnedDecoder& decoder)
     decoder.Socket.Reset();
     if (decoder.Process) {
         const siginfo_t info = KillAndReap(decoder.Process.Get());
-        if ((info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) && OwnDoing(info.si_status))
+        // A decoder leaves its loop of its own accord only when the program has gone (status 0); any
+        // other exit is a runtime's verdict on what it was decoding (a sanitizer's report exits 1).
+        const bool killedItself =
+            (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) && OwnDoing(info.si_status);
+        const bool exitedOnAFault = info.si_code == CLD_EXITED && info.si_status != 0;
+        if (killedItself || exitedOnAFault)
             end = TDecoderEnd::OwnDoing;
     }
     decoder = TSpawnedDecoder{};
