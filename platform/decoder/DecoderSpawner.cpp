@@ -54,11 +54,13 @@ struct TSpawnerProcess {
     TFileDescriptor Process;  // its pidfd
 };
 
-std::mutex spawning;  // guards everything below
+// The watch thread runs until the process ends, so nothing it uses is destroyed at exit: the
+// objects below live on the heap for good, and the system closes their descriptors.
+std::mutex& spawning = *new std::mutex;  // guards everything below
 bool started = false;
-TSpawnerProcess spawner;
-int normalNice = 0;         // the program's main thread's, at the start
-TFileDescriptor wakeWatch;  // an eventfd: a spawner is wanted
+TSpawnerProcess& spawner = *new TSpawnerProcess;
+int normalNice = 0;                                 // the program's main thread's, at the start
+TFileDescriptor& wakeWatch = *new TFileDescriptor;  // an eventfd: a spawner is wanted
 
 bool SingleThreaded()
 {

@@ -26,7 +26,7 @@ void PrintTo(const TNeutralCase& c, std::ostream* os) { *os << c.name; }
 
 std::string MakeJpeg(const QTemporaryDir& folder, const TNeutralCase& c)
 {
-    const std::string path = QDir(folder.path()).filePath(QString(c.name) + ".jpg").toStdString();
+    std::string path = QDir(folder.path()).filePath(QString(c.name) + ".jpg").toStdString();
     QStringList args = c.drawing;
     args << "-type"
          << "TrueColor"
