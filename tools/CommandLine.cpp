@@ -16,13 +16,13 @@
 
 namespace {
 
-struct TOptionSpec {
+struct TOptionHelp {
     std::string Name;   // without its dashes: "data"
     std::string Value;  // the value's name in help ("DIR"), or empty for a switch
     std::string Help;
 };
 
-struct TArgumentSpec {
+struct TArgumentHelp {
     std::string Name;
     std::string Help;
 };
@@ -36,20 +36,20 @@ struct TParsed {
 
 constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-struct TCommandSpec {
+struct TCommandHelp {
     std::string Name;
     std::string Syntax;  // the arguments as the usage line shows them: "FILE..."
     std::string Summary;
     std::string Description;
-    std::vector<TArgumentSpec> Arguments;
-    std::vector<TOptionSpec> Options;
+    std::vector<TArgumentHelp> Arguments;
+    std::vector<TOptionHelp> Options;
     std::size_t MinArguments = 0;
     std::size_t MaxArguments = kNoLimit;
     std::string ArgumentsWrong;  // the usage error when the count is wrong
     std::function<int(const TParsed&)> Run;
 };
 
-const TOptionSpec kDataOption{"data", "DIR", "the Data folder to work on (by default the one beside the program)"};
+const TOptionHelp kDataOption{"data", "DIR", "the Data folder to work on (by default the one beside the program)"};
 
 std::string DataFolderOf(const TParsed& line) { return line.IsSet("data") ? line.Options.at("data") : DataFolder(); }
 
@@ -59,9 +59,9 @@ int UsageError(const std::string& command, const std::string& what)
     return kExitUsage;
 }
 
-const std::vector<TCommandSpec>& Commands()
+const std::vector<TCommandHelp>& Commands()
 {
-    static const std::vector<TCommandSpec> commands = {
+    static const std::vector<TCommandHelp> commands = {
         {"add",
          "FILE...",
          "conceal pictures into the Data folder",
@@ -136,9 +136,9 @@ const std::vector<TCommandSpec>& Commands()
     return commands;
 }
 
-const TOptionSpec kHelpOption{"help", "", "show this help"};
+const TOptionHelp kHelpOption{"help", "", "show this help"};
 
-std::string OptionColumn(const TOptionSpec& option)
+std::string OptionColumn(const TOptionHelp& option)
 {
     std::string text = option.Name == "help" ? "-h, --help" : "--" + option.Name;
     if (!option.Value.empty())
@@ -160,29 +160,29 @@ void PrintRows(const std::vector<std::pair<std::string, std::string>>& rows)
     }
 }
 
-std::string UsageLine(const TCommandSpec& command)
+std::string UsageLine(const TCommandHelp& command)
 {
     std::string line = std::string(kToolName) + " " + command.Name;
-    for (const TOptionSpec& option : command.Options)
+    for (const TOptionHelp& option : command.Options)
         line += " [" + OptionColumn(option) + "]";
     if (!command.Syntax.empty())
         line += " [--] " + command.Syntax;
     return line;
 }
 
-void PrintCommandHelp(const TCommandSpec& command)
+void PrintCommandHelp(const TCommandHelp& command)
 {
     std::printf("Usage: %s\n\n%s\n", UsageLine(command).c_str(), command.Description.c_str());
     if (!command.Arguments.empty()) {
         std::printf("\nArguments:\n");
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const TArgumentSpec& argument : command.Arguments)
+        for (const TArgumentHelp& argument : command.Arguments)
             rows.emplace_back(argument.Name, argument.Help);
         PrintRows(rows);
     }
     std::printf("\nOptions:\n");
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const TOptionSpec& option : command.Options)
+    for (const TOptionHelp& option : command.Options)
         rows.emplace_back(OptionColumn(option), option.Help);
     rows.emplace_back(OptionColumn(kHelpOption), kHelpOption.Help);
     PrintRows(rows);
@@ -197,7 +197,7 @@ void PrintToolHelp()
     std::printf("Makes and checks the concealed picture files that Frimble Colouring Pictures shows.\n\n");
     std::printf("Commands:\n");
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const TCommandSpec& command : Commands())
+    for (const TCommandHelp& command : Commands())
         rows.emplace_back(command.Name, command.Summary);
     PrintRows(rows);
     std::printf("\nOptions:\n");
@@ -210,7 +210,7 @@ void PrintToolHelp()
 
 // Options until "--" or the end; an argument that starts with '-' and names no option is a mistake,
 // explained with the "--" that makes it a name.
-std::optional<TParsed> Parse(const TCommandSpec& command, const std::vector<std::string>& arguments, bool& help)
+std::optional<TParsed> Parse(const TCommandHelp& command, const std::vector<std::string>& arguments, bool& help)
 {
     TParsed line;
     bool optionsEnded = false;
@@ -231,7 +231,7 @@ std::optional<TParsed> Parse(const TCommandSpec& command, const std::vector<std:
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const auto option = std::find_if(command.Options.begin(), command.Options.end(),
-                                         [&](const TOptionSpec& o) { return argument[1] == '-' && o.Name == name; });
+                                         [&](const TOptionHelp& o) { return argument[1] == '-' && o.Name == name; });
         if (option == command.Options.end()) {
             UsageError(command.Name, "unknown option '" + ShownName(argument) + "' (a name that begins with a dash " +
                                          "goes after --: " + kToolName + " " + command.Name + " -- " +
@@ -272,7 +272,7 @@ int RunCommandLine(const std::vector<std::string>& arguments)
         return kExitSuccess;
     }
     const auto command = std::find_if(Commands().begin(), Commands().end(),
-                                      [&](const TCommandSpec& spec) { return spec.Name == first; });
+                                      [&](const TCommandHelp& known) { return known.Name == first; });
     if (command == Commands().end()) {
         if (first.size() > 1 && first[0] == '-')
             return UsageError({}, "unknown option '" + ShownName(first) + "'; options follow the command");
