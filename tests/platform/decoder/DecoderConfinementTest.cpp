@@ -1,6 +1,7 @@
 // A reader taken over by its picture reaches nothing: each misbehaviour is denied or ends the decoder,
 // nothing is opened or created, the picture on show stays, and the next picture shows from a fresh
 // decoder. Also what a running decoder is: filtered, without new privileges, its socket alone.
+#include "tests/platform/decoder/ProcessStatus.h"
 #include "MisbehavingReader.h"
 #include "PictureFixtures.h"
 #include "TestFiles.h"
@@ -45,16 +46,6 @@ struct MisbehaviourCase {
 std::ostream& operator<<(std::ostream& out, const MisbehaviourCase& c) { return out << c.action; }
 
 class MisbehavingReaderTest : public ::testing::TestWithParam<MisbehaviourCase> {};
-
-std::string StatusLine(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return line.substr(field.size() + 1);
-    return "";
-}
 
 std::string Trimmed(std::string text)
 {

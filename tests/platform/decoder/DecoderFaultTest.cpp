@@ -1,6 +1,7 @@
 // A decoder's fault that is not its picture's costs nothing: a decoder stopped and continued goes on
 // serving, and one killed or stopped for good before or during a request hands the request to a fresh
 // decoder, once, so that the picture shows. What a running decoder holds of the system: nothing.
+#include "tests/platform/decoder/ProcessStatus.h"
 #include "PictureFixtures.h"
 #include "TestFiles.h"
 
@@ -125,16 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, DecoderLostTest,
                                            FaultCase{"StoppedIdle", SIGSTOP, false},
                                            FaultCase{"KilledDuringTheRequest", SIGSTOP, true}),
                          [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
-
-std::string StatusLine(pid_t pid, const std::string& field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return line.substr(field.size() + 1);
-    return "";
-}
 
 std::string Namespace(const std::string& process, const char* kind)
 {
