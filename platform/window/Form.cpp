@@ -70,6 +70,20 @@ void PrepareBackingStore(QWidget& window)
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
+// A launcher that shows the program starting hands a Wayland program an xdg-activation token in
+// XDG_ACTIVATION_TOKEN, and the desktop ends its feedback when a window is activated with it. Qt (6.4)
+// uses the token only when a window asks to be activated, which it does by itself only once the
+// compositor has given the window the keyboard: a desktop that withholds the keyboard until a valid
+// token comes would never see it. So the form whose frame is first on screen asks; Qt then uses the
+// token and clears the variable. On X, Qt ends the notification itself (DESKTOP_STARTUP_ID) as the
+// window maps.
+void EndStartupNotification(QWidget& window)
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        !qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))
+        window.activateWindow();
+}
+
 }  // namespace
 
 // Watches a shown form's native window. At the window's first expose, before Qt paints it, the form
@@ -281,6 +295,7 @@ void TForm::AfterFirstFrame(std::function<void()> action)
 void TForm::FirstFrameOut()
 {
     firstFrameOut_ = true;
+    EndStartupNotification(*Widget());
     std::vector<std::function<void()>> actions;
     actions.swap(afterFirstFrame_);
     for (const std::function<void()>& action : actions)

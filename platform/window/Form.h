@@ -4,7 +4,7 @@
 // first comes on screen, before that is painted, and after each change of its client size from then on
 // (controls aligned to the client are placed first); its creation handler runs when the derived form
 // calls DoCreate. What need not come before the first picture on screen can be left to run after the
-// form's first frame.
+// form's first frame; a form's first frame out ends the desktop's startup feedback on Wayland.
 #pragma once
 
 #include "platform/window/Control.h"
