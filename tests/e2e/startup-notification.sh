@@ -112,11 +112,11 @@ if wait_until 20 grep -qx "message remove: ID=$x_id" "$listener_log"; then
 else
   fail "X: no \"remove: ID=$x_id\" on the root window within 20 s; heard: $(grep '^message' "$listener_log" | xargs)"
 fi
-count=$(grep -c "ID=$x_id" "$listener_log" || true)
+count=$(grep -cE "ID=$x_id( |\$)" "$listener_log" || true)
 check "X: one message carries the id" "X: $count messages carry the id" [ "$count" -eq 1 ]
 # The window is made before it is shown: the message must come after it, not at the start.
-created_at=$(grep -nx "created $(printf '0x%x' "$wid")" "$listener_log" | cut -d: -f1 | head -n1)
-removed_at=$(grep -nx "message remove: ID=$x_id" "$listener_log" | cut -d: -f1 | head -n1)
+created_at=$({ grep -nx "created $(printf '0x%x' "$wid")" "$listener_log" || true; } | cut -d: -f1 | head -n1)
+removed_at=$({ grep -nx "message remove: ID=$x_id" "$listener_log" || true; } | cut -d: -f1 | head -n1)
 check "X: the message came after the window was made (events $created_at and $removed_at)" \
   "X: the window's creation (event ${created_at:-none}) did not come before the message (event ${removed_at:-none})" \
   comes_before "$created_at" "$removed_at"
