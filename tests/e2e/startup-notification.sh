@@ -6,12 +6,13 @@
 #   startup-notification message "remove: ID=<id>", once, after the program's window was made.
 # - Under KWin 5.27 (virtual backend, native Wayland), XDG_ACTIVATION_TOKEN: the program asks
 #   xdg_activation_v1 to activate its main window's surface with the token (its protocol log), and
-#   KWin takes that request for the program's window with that token (KWin's log).
+#   KWin takes that request for the program's window with that token (KWin's log); both when KWin
+#   gives the new window the keyboard and when a window rule withholds it.
 # - Under weston 10, which offers no xdg_activation_v1, the program shows its window as without a
-#   token and says nothing about it.
+#   token and says nothing about it (the token stays unused, and set).
 #
-# In each, a helper process the program starts afresh once Qt runs (the decoders' forker, killed and
-# restarted) no longer carries the id: it is the program's alone.
+# On X and under KWin, a helper process the program starts afresh once its window showed (the
+# decoders' forker, killed and restarted) no longer carries the id: it is the program's alone.
 #
 # Runs in new namespaces as the desktop tests do (desktop-session.sh): KWin's Xwayland gets a /tmp of
 # its own.
