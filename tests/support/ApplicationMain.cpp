@@ -13,6 +13,10 @@ int main(int argc, char** argv)
         return 1;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery, part of the build) needs no application object; making one
+    // without a runtime folder would print Qt's warning into the build's output.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     TApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
