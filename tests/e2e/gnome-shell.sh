@@ -172,7 +172,7 @@ check_fractional_session() {
   # The four buttons' faces: from Back's left to Exit's right, from Back's top to Exit's bottom.
   local want_h
   until desktop_shot "$png" && box=$("$IM_CONVERT" "$png" -alpha off -fuzz 6% -fill black +opaque "rgb(${FACE_RGB// /,})" \
-    -fill white -opaque "rgb(${FACE_RGB// /,})" -format '%@' info:) && [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+    -fill white -opaque "rgb(${FACE_RGB// /,})" -format '%@' info: 2>/dev/null) && [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
     ((BASH_REMATCH[2] > 100)); do
     program_still_up "$what" || return 1
     ((SECONDS <= deadline)) || { fail "$what: no screenshot shows the buttons"; return 1; }
