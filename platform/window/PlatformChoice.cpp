@@ -2,8 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
@@ -86,8 +88,8 @@ TQtArguments::TQtArguments(int argc, char** argv)
         texts_.emplace_back("-platform");
         texts_.push_back(platform);
     }
-    for (std::string& text : texts_)
-        pointers_.push_back(text.data());
+    std::transform(texts_.begin(), texts_.end(), std::back_inserter(pointers_),
+                   [](std::string& text) { return text.data(); });
     pointers_.push_back(nullptr);
     count_ = static_cast<int>(texts_.size());
 }
