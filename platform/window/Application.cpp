@@ -3,6 +3,7 @@
 #include "platform/window/Accessibility.h"
 #include "platform/window/Form.h"
 #include "platform/window/OwnerWindow.h"
+#include "platform/window/PlatformChoice.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -79,7 +80,8 @@ bool SessionBusWithinReach(const TSessionBusPlaces& places)
 }
 
 struct TApplication::State {
-    State(int& argc, char** argv) : qt(argc, argv) {}
+    State(int argc, char** argv) : arguments(argc, argv), qt(arguments.Count(), arguments.Values()) {}
+    TQtArguments arguments;  // the platform this session asks for; outlives Qt's application
     QApplication qt;
     ExceptionReporter reporter = &ShowErrorBox;
 };

@@ -19,9 +19,16 @@ shell_eval() {
 }
 
 # Starts the shell with one virtual monitor of W x H and waits until it is up, its overview hidden.
+# With FRACTIONAL "fractional" mutter lays its monitors out in logical pixels, as GNOME's setting
+# for fractional scales does (the experimental feature is read once, at the shell's start).
 # Sets SHELL_PID, DESKTOP_WAYLAND, DESKTOP_X11 and DESKTOP_XAUTHORITY.
 gnome_shell_start() {
-  local w=$1 h=$2 deadline
+  local w=$1 h=$2 fractional=${3:-} deadline
+  if [ "$fractional" = fractional ]; then
+    gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']"
+  else
+    gsettings reset org.gnome.mutter experimental-features
+  fi
   mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
   cp -r "$E2E_DIR/gnome-shell-extension" "$XDG_DATA_HOME/gnome-shell/extensions/$SHELL_EXTENSION"
   gsettings set org.gnome.shell enabled-extensions "['$SHELL_EXTENSION']"
@@ -47,26 +54,55 @@ gnome_shell_start() {
   pass "gnome-shell is up: Wayland display $DESKTOP_WAYLAND, Xwayland $DESKTOP_X11"
 }
 
-# Gives the one monitor the integer scale SCALE through mutter's DisplayConfig interface, and waits
-# until the shell lays it out at that scale.
+# Gives the one monitor the scale SCALE (1, 2, or with the shell started for fractional scales 1.25,
+# 1.5 ...) through mutter's DisplayConfig interface, and waits until the shell lays it out at that
+# scale. The scale asked for is the nearest that mutter lists for the monitor's mode.
 gnome_shell_set_scale() {
-  local scale=$1 state serial connector mode deadline
+  local scale=$1 state serial connector mode supported deadline
   state=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
     --method org.gnome.Mutter.DisplayConfig.GetCurrentState) || fatal "mutter told no monitor state"
   serial=$(sed -n 's/^(uint32 \([0-9]*\),.*/\1/p' <<<"$state")
   connector=$(sed -n "s/^[^']*(('\([^']*\)'.*/\1/p" <<<"$state")
   mode=$(grep -o "'[0-9]*x[0-9]*@[0-9.]*'" <<<"$state" | head -n1 | tr -d "'")
   [ -n "$serial" ] && [ -n "$connector" ] && [ -n "$mode" ] || fatal "no monitor in mutter's state: $state"
+  # The mode's supported scales follow its preferred scale in mutter's answer: "..., 1.0, [1.0, 1.25, ...], {...".
+  supported=$(grep -o "'$mode', [0-9]*, [0-9]*, [0-9.]*, [0-9.]*, \[[0-9., ]*\]" <<<"$state" | head -n1 |
+    sed 's/.*\[\(.*\)\]/\1/' | tr ',' '\n' | awk -v want="$scale" \
+      'NF { d = $1 - want; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } } END { print best }')
+  [ -n "$supported" ] || fatal "mutter lists no scales for $connector in mode $mode: $state"
   gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
     --method org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
-    "[(0, 0, $scale.0, 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
-    fatal "mutter refused scale $scale for $connector in mode $mode"
+    "[(0, 0, $supported, 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+    fatal "mutter refused scale $supported for $connector in mode $mode"
   deadline=$((SECONDS + 30))
-  until [ "$(shell_eval 'String(global.display.get_monitor_scale(0))')" = "$scale" ]; do
-    ((SECONDS <= deadline)) || fatal "the monitor never took scale $scale"
+  until awk -v got="$(shell_eval 'String(global.display.get_monitor_scale(0))')" -v want="$scale" \
+    'BEGIN { d = got - want; exit !(got != "" && d < 0.01 && d > -0.01) }'; do
+    ((SECONDS <= deadline)) || fatal "the monitor never took scale $scale (nearest mutter lists: $supported)"
     sleep 0.2
   done
   pass "the monitor $connector ($mode) is at scale $scale"
+}
+
+# The Xft.dpi of the X display's resources (RESOURCE_MANAGER on its root window), or nothing.
+gnome_xft_dpi() {
+  DISPLAY=$DESKTOP_X11 XAUTHORITY=$DESKTOP_XAUTHORITY timeout 5 xprop -root RESOURCE_MANAGER 2>/dev/null |
+    grep -o 'Xft\.dpi:\\t[0-9.]*' | grep -o '[0-9.]*$'
+}
+
+# Starts GNOME's settings daemon for X clients, as a GNOME session does: it gives them the scale
+# (Xft.dpi and the window scaling factor, from the monitors' layout) over the X display. Being an X
+# client, it also holds the shell's Xwayland for as long as it runs. Sets XSETTINGS_PID and DESKTOP_XFT_DPI.
+gnome_xsettings_start() {
+  local deadline=$((SECONDS + 30))
+  DISPLAY=$DESKTOP_X11 XAUTHORITY=$DESKTOP_XAUTHORITY GDK_BACKEND=x11 /usr/libexec/gsd-xsettings \
+    >"$E2E_ARTEFACTS/gsd-xsettings.log" 2>&1 &
+  XSETTINGS_PID=$!
+  until DESKTOP_XFT_DPI=$(gnome_xft_dpi) && [ -n "$DESKTOP_XFT_DPI" ]; do
+    kill -0 "$XSETTINGS_PID" 2>/dev/null || fatal "gsd-xsettings ended at start: $(tail -n3 "$E2E_ARTEFACTS/gsd-xsettings.log" | xargs)"
+    ((SECONDS <= deadline)) || fatal "gsd-xsettings set no Xft.dpi within 30 s"
+    sleep 0.3
+  done
+  pass "gsd-xsettings is up: Xft.dpi $DESKTOP_XFT_DPI"
 }
 
 desktop_window_facts() {
@@ -120,4 +156,17 @@ desktop_click() {
     p.notify_button(t, C.BUTTON_PRIMARY, C.ButtonState.RELEASED);
     return 'clicked';
   })()" >/dev/null || fail "gnome-shell did not click at ($1,$2)"
+}
+
+# Clicks the first button twice at screen pixel X Y, 60 ms apart: a double click.
+desktop_double_click() {
+  shell_eval "(() => {
+    const C = imports.gi.Clutter, p = globalThis.frimbleTestPointer, t = GLib.get_monotonic_time();
+    p.notify_absolute_motion(t, $1, $2);
+    for (let i = 0; i < 2; i++) {
+      p.notify_button(t + i * 60000, C.BUTTON_PRIMARY, C.ButtonState.PRESSED);
+      p.notify_button(t + i * 60000 + 20000, C.BUTTON_PRIMARY, C.ButtonState.RELEASED);
+    }
+    return 'clicked';
+  })()" >/dev/null || fail "gnome-shell did not double-click at ($1,$2)"
 }
