@@ -121,3 +121,37 @@ desktop_click() {
     return 'clicked';
   })()" >/dev/null || fail "gnome-shell did not click at ($1,$2)"
 }
+
+# The boxes of program PID, for desktop_check_error_box: the box is its window other than the largest
+# (the main window), its place in the shell's stacking against the main window's, its parent and its
+# title.
+DESKTOP_NUMBERS_SAME_CAPTIONS=no
+# GNOME Shell 43 opens a Wayland client's dialog where it places any new window, at the work
+# area's top left: only its own GTK protocol tells it a window is a dialog.
+DESKTOP_PLACES_NATIVE_BOXES=no
+desktop_box_facts() {
+  local facts
+  facts=$(shell_eval "(() => {
+    const all = global.get_window_actors().map(a => a.meta_window).filter(m => m.get_pid() === $1);
+    const area = m => m.get_frame_rect().width * m.get_frame_rect().height;
+    all.sort((a, b) => area(b) - area(a));
+    if (all.length < 2) return 'none';
+    const [main, box] = all, order = global.display.sort_windows_by_stacking([main, box]);
+    const r = w => { const f = w.get_frame_rect(); return [f.x, f.y, f.width, f.height].join(' '); };
+    return [order[1] === box ? 'yes' : 'no', box.get_transient_for() === main ? 'yes' : 'no', r(main), r(box),
+      box.get_title()].join('|');
+  })()") || return 1
+  [ "$facts" != none ] || return 1
+  IFS='|' read -r BOX_ABOVE BOX_TRANSIENT BOX_MAIN_FRAME BOX_FRAME BOX_TITLE <<<"$facts"
+}
+
+desktop_press_return() {
+  shell_eval "(() => {
+    const C = imports.gi.Clutter, t = GLib.get_monotonic_time();
+    globalThis.frimbleTestKeyboard ??= C.get_default_backend().get_default_seat()
+      .create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);
+    globalThis.frimbleTestKeyboard.notify_keyval(t, C.KEY_Return, C.KeyState.PRESSED);
+    globalThis.frimbleTestKeyboard.notify_keyval(t + 20000, C.KEY_Return, C.KeyState.RELEASED);
+    return 'pressed';
+  })()" >/dev/null || fail "gnome-shell did not press Return"
+}

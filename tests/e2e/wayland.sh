@@ -203,19 +203,20 @@ until grep -q "create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "
 done
 sleep 1
 box_parent() { grep -oE 'xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)' "$log" | tail -n1; }
-for tries in 1 2; do
+for _ in 1 2; do
   weston_shot "$E2E_ARTEFACTS/box-before.png" || fatal "no screenshot before the box"
   click_output $((WIN_X + NEXT_L + NEXT_W / 2)) $((WIN_Y + NEXT_T + NEXT_H / 2))
   wait_until 15 box_parent && break
 done
-parent=$(box_parent)
+parent=$(box_parent || true)
 [ -n "$parent" ] && pass "Next onto the cut file opened a box whose toplevel has a parent: $parent" ||
   fail "no box with a parent came after two clicks on Next onto the cut file"
 main_toplevel=$(grep -oE 'xdg_toplevel@[0-9]+\.set_app_id' "$log" | head -n1 | cut -d. -f1)
 [ -n "$parent" ] && [ "${parent##*(}" = "$main_toplevel)" ] && pass "the box's parent is the main window's toplevel $main_toplevel" ||
   fail "the box's parent is not the main window's toplevel $main_toplevel"
-box_title=$(grep -oE "${parent%%.*}\.set_title\(\"[^\"]*\"\)" "$log" | tail -n1 | sed 's/.*("\(.*\)")/\1/')
-[ "$box_title" = "$CAPTION" ] && pass "the box is titled \"$box_title\"" || fail "the box is titled \"$box_title\""
+box_toplevel=${parent%%.*}
+box_title=$(grep -oE "${box_toplevel:-none}\.set_title\(\"[^\"]*\"\)" "$log" | tail -n1 | sed 's/.*("\(.*\)")/\1/')
+[ -n "$box_toplevel" ] && [ "$box_title" = "$CAPTION" ] && pass "the box is titled \"$box_title\"" || fail "the box is titled \"$box_title\""
 sleep 1
 weston_shot "$E2E_ARTEFACTS/box.png" || fatal "no screenshot of the box"
 click_output $((WIN_X + PANEL_L + 30)) $((WIN_Y + PANEL_T + 30))
@@ -228,7 +229,7 @@ echo "the box changed $shown pixels; the click on the main window then $changed"
 ((shown > 20000 && changed < shown / 4)) && pass "after a click on the main window weston still shows the box above it" ||
   fail "after a click on the main window the box is not above it ($shown pixels came with it, $changed changed)"
 xdotool key Return
-wait_until 20 grep -qE "${parent%%.*}\.destroy\(\)" "$log" && pass "Return pressed OK and closed the box" ||
+[ -n "$box_toplevel" ] && wait_until 20 grep -qE "$box_toplevel\.destroy\(\)" "$log" && pass "Return pressed OK and closed the box" ||
   fail "Return did not close the box"
 stop_pid "$APP_PID" program
 forget_pid "$APP_PID"
