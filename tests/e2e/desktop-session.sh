@@ -398,14 +398,15 @@ box_parent_asked() {
 # make_fixture_data's collection, run in MODE (native or xwayland): Next onto the cut file opens the
 # box; after a click on the main window the box is still above it in the compositor's own stacking;
 # it is the main window's transient child (in the compositor's facts and in what the program asked),
-# titled with the program's title, and opened roughly centred over the main window; Return presses
-# its OK, and Next then goes on to the next picture. WHAT names the run. The compositor's script
-# defines
+# titled ERROR_BOX_TITLE as the program asked and the desktop shows it (no number a desktop adds to a
+# caption another window has), the main window's title unchanged beside it, and opened roughly
+# centred over the main window; Return presses its OK, and Next then goes on to the next picture.
+# WHAT names the run. The compositor's script defines
 #   desktop_box_facts PID   sets BOX_ABOVE (yes/no: stacked above the main window), BOX_TRANSIENT
 #                           (yes/no: the main window's transient), BOX_MAIN_FRAME and BOX_FRAME
-#                           ("x y w h") and BOX_TITLE (as the desktop shows it); 1 while there is none
+#                           ("x y w h"), BOX_MAIN_TITLE and BOX_TITLE (as the desktop shows them);
+#                           1 while there is none
 #   desktop_press_return    presses and releases Return
-#   DESKTOP_NUMBERS_SAME_CAPTIONS   yes where the desktop adds " <N>" to a caption equal to another's
 #   DESKTOP_PLACES_NATIVE_BOXES     yes where a native Wayland box opens centred over its parent
 # The cut file is put back afterwards.
 desktop_check_error_box() {
@@ -461,16 +462,13 @@ desktop_error_box_run() {
 
   local asked
   asked=$(asked_box_title "$E2E_ARTEFACTS/$log.err")
-  [ "$asked" = "$CAPTION" ] && pass "$what: the program titled the box \"$asked\"" ||
-    fail "$what: the program titled the box \"$asked\", expected \"$CAPTION\""
-  local shown=${BOX_TITLE//$'\xe2\x80\x8e'/}  # the left-to-right mark KWin ends its X numbers with
-  if [ "$BOX_TITLE" = "$CAPTION" ]; then
-    pass "$what: the desktop shows the box titled \"$BOX_TITLE\""
-  elif [ "$DESKTOP_NUMBERS_SAME_CAPTIONS" = yes ] && [[ $shown =~ ^"$CAPTION <"[0-9]+">"$ ]]; then
-    pass "$what: the desktop shows the box titled \"$BOX_TITLE\": the program's title with the number it adds to a caption another window has"
-  else
-    fail "$what: the desktop shows the box titled \"$BOX_TITLE\", expected \"$CAPTION\""
-  fi
+  [ "$asked" = "$ERROR_BOX_TITLE" ] && pass "$what: the program titled the box \"$asked\"" ||
+    fail "$what: the program titled the box \"$asked\", expected \"$ERROR_BOX_TITLE\""
+  # Exactly so: a desktop that numbers a caption another window has shows " <2>" after it.
+  [ "$BOX_TITLE" = "$ERROR_BOX_TITLE" ] && pass "$what: the desktop shows the box titled \"$BOX_TITLE\"" ||
+    fail "$what: the desktop shows the box titled \"$BOX_TITLE\", expected \"$ERROR_BOX_TITLE\""
+  [ "$BOX_MAIN_TITLE" = "$CAPTION" ] && pass "$what: and the main window still titled \"$BOX_MAIN_TITLE\"" ||
+    fail "$what: the desktop shows the main window titled \"$BOX_MAIN_TITLE\" beside the box, expected \"$CAPTION\""
 
   # Opened over the main window: the centres within a tenth of the main window's size.
   local -a m b

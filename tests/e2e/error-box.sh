@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The error box of a picture file cut short, on X with openbox: Next onto the cut file opens the box,
-# titled with the program's title; its WM_TRANSIENT_FOR names the main window, it opens centred over
+# titled "Error" and the program's title after it, as openbox shows it; its WM_TRANSIENT_FOR names the main window, it opens centred over
 # it, and after a click on the main window openbox still stacks it above; Return presses OK, and Next
 # goes on to the next picture.
 #
@@ -33,8 +33,21 @@ for tries in 1 2; do
   click_control "$NEXT_L" "$NEXT_T" "$NEXT_W" "$NEXT_H"
   box=$(wait_for_error_box 15) && break
 done
-[ -n "$box" ] || fatal "no error box after two clicks on Next onto the cut file"
-pass "Next onto the cut file opened a box titled \"$(xdotool getwindowname "$box")\" (Next clicked $tries times)"
+[ -n "$box" ] || fatal "no box titled \"$ERROR_BOX_TITLE\" after two clicks on Next onto the cut file"
+pass "Next onto the cut file opened an error box (Next clicked $tries times)"
+
+# The title the window manager shows: its own visible name where it set one, else the box's name; and
+# the main window's beside it, unchanged.
+shown_title() {
+  local visible
+  visible=$(xprop -id "$1" -notype _NET_WM_VISIBLE_NAME 2>/dev/null | sed -n 's/^_NET_WM_VISIBLE_NAME = "\(.*\)"$/\1/p')
+  [ -n "$visible" ] && echo "$visible" || net_wm_name "$1"
+}
+box_title=$(shown_title "$box") main_title=$(shown_title "$WID")
+[ "$box_title" = "$ERROR_BOX_TITLE" ] && pass "openbox shows the box titled \"$box_title\"" ||
+  fail "openbox shows the box titled \"$box_title\", expected \"$ERROR_BOX_TITLE\""
+[ "$main_title" = "$CAPTION" ] && pass "and the main window still titled \"$main_title\"" ||
+  fail "openbox shows the main window titled \"$main_title\" beside the box, expected \"$CAPTION\""
 
 transient=$(xprop -id "$box" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+$' || true)
 [ -n "$transient" ] && [ "$((transient))" = "$WID" ] && pass "the box's WM_TRANSIENT_FOR is the main window" ||
@@ -57,7 +70,7 @@ save_png "$E2E_SCRATCH/after-click.rgb" "$E2E_ARTEFACTS/box-after-click.png"
   fail "after a click on the main window the box is not above it: stacking $(xargs <<<"$stacking")"
 
 WIN_X=$main_x WIN_Y=$main_y CW=$main_w CH=$main_h
-no_box_left() { ! program_windows "^${CAPTION}\$" | grep -qvx "$WID"; }
+no_box_left() { [ -z "$(error_boxes)" ]; }
 press_in "$box" Return
 wait_until 20 no_box_left && pass "Return pressed OK and closed the box" || fail "Return did not close the box"
 

@@ -130,10 +130,9 @@ desktop_click() {
 
 # The boxes of program PID, for desktop_check_error_box: the box is its window other than the largest
 # (the main window), its place in KWin's stacking order (each window's stackingOrder) against the
-# main window's, its parent and the caption KWin shows. KWin numbers a window whose caption equals
+# main window's, its parent and the captions KWin shows. KWin numbers a window whose caption equals
 # another's (" <2>"), dialogs included: only its special kinds (docks, notifications, splashes ...)
 # are spared.
-DESKTOP_NUMBERS_SAME_CAPTIONS=yes
 DESKTOP_PLACES_NATIVE_BOXES=yes
 desktop_box_facts() {
   local facts
@@ -145,10 +144,10 @@ desktop_box_facts() {
       var m = main.frameGeometry, f = box.frameGeometry;
       answer([box.stackingOrder > main.stackingOrder ? 'yes' : 'no',
         box.transientFor === main ? 'yes' : 'no', [m.x, m.y, m.width, m.height].join(' '),
-        [f.x, f.y, f.width, f.height].join(' '), box.caption].join('|'));
+        [f.x, f.y, f.width, f.height].join(' '), main.caption, box.caption].join('|'));
     }") || return 1
   [ "$facts" != none ] || return 1
-  IFS='|' read -r BOX_ABOVE BOX_TRANSIENT BOX_MAIN_FRAME BOX_FRAME BOX_TITLE <<<"$facts"
+  IFS='|' read -r BOX_ABOVE BOX_TRANSIENT BOX_MAIN_FRAME BOX_FRAME BOX_MAIN_TITLE BOX_TITLE <<<"$facts"
 }
 
 desktop_press_return() {

@@ -216,7 +216,8 @@ main_toplevel=$(grep -oE 'xdg_toplevel@[0-9]+\.set_app_id' "$log" | head -n1 | c
   fail "the box's parent is not the main window's toplevel $main_toplevel"
 box_toplevel=${parent%%.*}
 box_title=$(grep -oE "${box_toplevel:-none}\.set_title\(\"[^\"]*\"\)" "$log" | tail -n1 | sed 's/.*("\(.*\)")/\1/')
-[ -n "$box_toplevel" ] && [ "$box_title" = "$CAPTION" ] && pass "the box is titled \"$box_title\"" || fail "the box is titled \"$box_title\""
+[ -n "$box_toplevel" ] && [ "$box_title" = "$ERROR_BOX_TITLE" ] && pass "the box is titled \"$box_title\"" ||
+  fail "the box is titled \"$box_title\", expected \"$ERROR_BOX_TITLE\""
 sleep 1
 weston_shot "$E2E_ARTEFACTS/box.png" || fatal "no screenshot of the box"
 click_output $((WIN_X + PANEL_L + 30)) $((WIN_Y + PANEL_T + 30))
