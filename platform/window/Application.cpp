@@ -134,7 +134,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept { ::D
 void TApplication::HandleException(const std::string& message) noexcept
 {
     try {
-        state_->reporter(Title(), message);
+        state_->reporter(kErrorBoxTitle, message);
     } catch (...) {
         // A reporter that fails has nowhere left to report to; the program goes on.
     }
@@ -147,7 +147,7 @@ void TApplication::SetExceptionReporter(ExceptionReporter reporter)
 
 void TApplication::ShowMessage(const std::string& message)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(Title()), QString::fromStdString(message),
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageBoxTitle), QString::fromStdString(message),
                     QMessageBox::Ok, OwnerWindow());
     box.exec();
 }

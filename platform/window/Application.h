@@ -1,6 +1,6 @@
-// TApplication: the application object. It owns Qt's application, carries the title shown on the
-// task bar and in error boxes, runs the message loop for the main form, and is the dispatcher of
-// event handlers (Dispatch.h): an exception that leaves one is shown and the program goes on.
+// TApplication: the application object. It owns Qt's application, carries the title shown on the task bar
+// and after the title of every box, runs the message loop for the main form, and is the dispatcher of event
+// handlers (Dispatch.h): an exception that leaves one is shown and the program goes on.
 // There is one per process; Application() reaches it from the program.
 #pragma once
 
@@ -37,14 +37,14 @@ public:
 
     // Runs one event handler; an exception that escapes it goes to HandleException.
     void Dispatch(const std::function<void()>& handler) noexcept;
-    // Reports the message of the exception being handled, with the title over it.
+    // Reports the message of the exception being handled, titled kErrorBoxTitle.
     void HandleException(const std::string& message) noexcept override;
 
     // Who shows an exception's message. By default an error box; tests put a recorder here.
     using ExceptionReporter = std::function<void(const std::string& title, const std::string& message)>;
     void SetExceptionReporter(ExceptionReporter reporter);
 
-    // Shows an informative message box with the title over it.
+    // Shows an informative message box, titled kMessageBoxTitle.
     void ShowMessage(const std::string& message);
 
     // Handles every event that is waiting, then returns (tests and long operations).

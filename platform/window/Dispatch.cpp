@@ -18,7 +18,7 @@ void Report(const std::string& message) noexcept
         return;
     }
     try {
-        ShowErrorBox("", message);
+        ShowErrorBox(kErrorBoxTitle, message);
     } catch (...) {
         // Nowhere left to report to; the program goes on.
     }

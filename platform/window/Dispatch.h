@@ -22,9 +22,15 @@ protected:
 // The dispatcher of this process, or nullptr to take it away again.
 void SetDispatcher(TDispatcher* dispatcher);
 
-// Runs one event handler; an exception that escapes it goes to the dispatcher (to an untitled error
-// box while there is none).
+// Runs one event handler; an exception that escapes it goes to the dispatcher (to an error box while
+// there is none).
 void Dispatch(const std::function<void()>& handler) noexcept;
+
+// The plain words that title the program's boxes. Qt's platform plugins show each with the
+// application's title after it, an em dash between, so that no box bears the main window's very
+// caption, which some desktops then number ("Frimble Colouring Pictures <2>").
+inline constexpr const char* kErrorBoxTitle = "Error";
+inline constexpr const char* kMessageBoxTitle = "Information";
 
 // A modal error box with the title over the message.
 void ShowErrorBox(const std::string& title, const std::string& message);

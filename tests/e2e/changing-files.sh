@@ -76,7 +76,7 @@ done
 wait "$changer_pid" || fatal "the changer failed"
 changer_pid=""
 echo "$changes changes and the last versions written while Next was clicked $clicks times"
-if [ "$(program_windows "$CAPTION" | wc -l)" -ne 1 ]; then
+if [ "$(program_windows "$CAPTION" | wc -l)" -ne 1 ] || [ -n "$(error_boxes)" ]; then
   screenshot "$E2E_ARTEFACTS/more-windows.png"
   fatal "an error box or another window showed (see more-windows.png)"
 fi

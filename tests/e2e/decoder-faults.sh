@@ -35,7 +35,6 @@ set_process_limit() { "${as_user[@]}" prlimit --pid "$APP_PID" "--nproc=$1:"; }
 e2e_display 1024x768
 start_program program.log "${as_user[@]}" "$app_dir/frimble"
 wid=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "no window \"$CAPTION\" showed"
-WID=$wid
 wait_for_maximized "$wid" 20 || fatal "the window is not maximized: frame $FRAME, state: $WM_STATE"
 main_window_layout
 wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + NEXT_L + 5)) $((WIN_Y + NEXT_T + 20)) "$FACE_RGB" 20 ||
@@ -58,7 +57,7 @@ two_decoders() { [ "$(decoders | wc -l)" -eq 2 ]; }
 a_spawner() { [ -n "$(spawner)" ]; }
 no_zombie() { [ -z "$(zombies)" ]; }
 program_stopped() { [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = T ]; }
-no_error_box_left() { [ -z "$(program_windows "^${CAPTION}\$" | grep -vx "$WID")" ]; }
+no_error_box_left() { [ -z "$(error_boxes)" ]; }
 # Both decoders running: the show's, and the read-ahead's.
 wait_for_decoders() {
   wait_until 20 two_decoders || fatal "not both decoders ran: $(decoders | xargs)"
@@ -86,8 +85,9 @@ next_shows() {
 
 no_error_box() {
   local windows
-  windows=$(wait_for_window "$APP_PID" "$CAPTION" 1 | wc -l)
-  [ "$windows" -eq 1 ] && pass "one window, no error box" || fail "$windows windows named \"$CAPTION\" (an error box?)"
+  windows=$(program_windows "^${CAPTION}\$" | wc -l)
+  [ "$windows" -eq 1 ] && [ -z "$(error_boxes)" ] && pass "one window, no error box" ||
+    fail "$windows windows named \"$CAPTION\" and error boxes $(error_boxes | xargs)"
 }
 
 # One decoded show first, so that the show's decoder runs as well as the read-ahead's.
@@ -161,7 +161,7 @@ case $fault in
       echo "error box time after no process could be started: $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f s", b - a }')"
       pass "with no process to be had, Next raised an error box"
       sleep 1
-      boxes=$(program_windows "^${CAPTION}\$" | grep -vcx "$WID" || true)
+      boxes=$(error_boxes | wc -l)
       [ "$boxes" -eq 1 ] && pass "one error box" || fail "$boxes error boxes"
       screenshot "$E2E_ARTEFACTS/error-box.png"
       press_in "$box" Return

@@ -61,8 +61,9 @@ done
 save_png "$E2E_SCRATCH/shown.rgb" "$E2E_ARTEFACTS/last.png"
 ((killed_total > 0)) && pass "$killed_total decoder(s) were killed in all" || fail "no decoder was ever running to kill"
 
-windows=$(wait_for_window "$APP_PID" "$CAPTION" 1 | wc -l)
-[ "$windows" -eq 1 ] && pass "one window, no error box" || fail "$windows windows named \"$CAPTION\" (an error box?)"
+windows=$(program_windows "^${CAPTION}\$" | wc -l)
+[ "$windows" -eq 1 ] && [ -z "$(error_boxes)" ] && pass "one window, no error box" ||
+  fail "$windows windows named \"$CAPTION\" and error boxes $(error_boxes | xargs)"
 click_to_exit "$EXIT_L" "$EXIT_T" "$EXIT_W" "$EXIT_H" Exit || exit 1
 
 deadline=$((SECONDS + 10))

@@ -355,3 +355,162 @@ desktop_check_program() {
   pass "$what: the program still runs"
   desktop_click_exit "$what" $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
 }
+
+# The title the program asked for its box, from its side: the box's xdg_toplevel.set_title in the
+# protocol log ERR of a native run (the box is the toplevel given a parent), or the box's
+# _NET_WM_NAME on the X display (X window BOX_XID) of an Xwayland run. Prints nothing when none.
+asked_box_title() {
+  local err=$1 box
+  [ -z "${DESKTOP_XAUTHORITY:-}" ] || local -x XAUTHORITY=$DESKTOP_XAUTHORITY
+  if [ "$DESKTOP_MODE" = native ]; then
+    box=$(grep -oE 'xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)' "$err" | tail -n1 | cut -d. -f1)
+    [ -n "$box" ] || return 0
+    grep -oE "$box\\.set_title\\(\"[^\"]*\"\\)" "$err" | tail -n1 | sed 's/.*set_title("\(.*\)")$/\1/'
+  else
+    DISPLAY=$DESKTOP_X11 xprop -id "$BOX_XID" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
+  fi
+}
+
+# Whether the program said, from its side, that its box belongs to its main window: on Wayland it gave
+# the box's toplevel a parent (xdg_toplevel.set_parent in the protocol log ERR); on X the box's
+# WM_TRANSIENT_FOR names the main window. Sets BOX_XID on X (the box's window).
+box_parent_asked() {
+  local err=$1
+  [ -z "${DESKTOP_XAUTHORITY:-}" ] || local -x XAUTHORITY=$DESKTOP_XAUTHORITY
+  if [ "$DESKTOP_MODE" = native ]; then
+    grep -qE 'xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)' "$err"
+    return
+  fi
+  local ids id main="" box="" size best=0
+  BOX_XID=""
+  ids=$(DISPLAY=$DESKTOP_X11 xdotool search --all --onlyvisible --pid "$APP_PID" --name "." 2>/dev/null) || return 1
+  # The main window is the largest, the box the other.
+  for id in $ids; do
+    size=$(DISPLAY=$DESKTOP_X11 xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w * h }')
+    if ((size > best)); then box=$main main=$id best=$size; else box=$id; fi
+  done
+  BOX_XID=$box
+  [ -n "$box" ] && [ -n "$main" ] || return 1
+  [ "$(DISPLAY=$DESKTOP_X11 xprop -id "$box" WM_TRANSIENT_FOR | grep -oE '0x[0-9a-f]+$' | xargs printf '%d')" = "$main" ]
+}
+
+# The error box of a file cut short, on a copy of the program at APP whose data folder holds
+# make_fixture_data's collection, run in MODE (native or xwayland): Next onto the cut file opens the
+# box; after a click on the main window the box is still above it in the compositor's own stacking;
+# it is the main window's transient child (in the compositor's facts and in what the program asked),
+# titled ERROR_BOX_TITLE as the program asked and the desktop shows it (no number a desktop adds to a
+# caption another window has), the main window's title unchanged beside it, and opened roughly
+# centred over the main window; Return presses its OK, and Next then goes on to the next picture.
+# WHAT names the run. The compositor's script defines
+#   desktop_box_facts PID   sets BOX_ABOVE (yes/no: stacked above the main window), BOX_TRANSIENT
+#                           (yes/no: the main window's transient), BOX_MAIN_FRAME and BOX_FRAME
+#                           ("x y w h"), BOX_MAIN_TITLE and BOX_TITLE (as the desktop shows them);
+#                           1 while there is none
+#   desktop_press_return    presses and releases Return
+#   DESKTOP_PLACES_NATIVE_BOXES     yes where a native Wayland box opens centred over its parent
+# The cut file is put back afterwards.
+desktop_check_error_box() {
+  local cut
+  cut="$(dirname "$2")/Data/Page Three.rzz"
+  cp "$cut" "$E2E_SCRATCH/whole.rzz"
+  head -c 5 "$E2E_SCRATCH/whole.rzz" >"$cut"
+  local status=0
+  desktop_error_box_run "$@" || status=$?
+  cp "$E2E_SCRATCH/whole.rzz" "$cut"
+  return "$status"
+}
+
+desktop_error_box_run() {
+  local mode=$1 app=$2 what=$3 log="program-$3" data deadline png got tries=0 before
+  data="$(dirname "$app")/Data"
+  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
+  desktop_start_program "$mode" "$log" "$app"
+  desktop_wait_for_window "$what" || return 1
+  desktop_wait_for_maximized "$what" || return 1
+  png="$E2E_ARTEFACTS/$what-splash.png"
+  wait_for_layout "$png" "$splash_w" "$splash_h" 30 || { fail "$what: the splash never showed fitted"; return 1; }
+  local next_x=$((WIN_X + NEXT_L + NEXT_W / 2)) next_y=$((WIN_Y + NEXT_T + NEXT_H / 2))
+  local wants=() page w h
+  for page in Splashscreen "Page Two"; do
+    read -r w h <<<"$(concealed_picture_size "$data/$page.rzz")"
+    fitted_picture_rect "$w" "$h"
+    wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
+  done
+
+  # The collection's order after the splash is the folder's: the cut file comes at the first or the
+  # second Next. What the panel shows when the box comes stays there behind it.
+  until desktop_box_facts "$APP_PID"; do
+    ((tries++ < 2)) || { fail "$what: no error box after two clicks on Next onto the cut file"; return 1; }
+    desktop_shot "$E2E_ARTEFACTS/$what-before-box.png" || fatal "the compositor took no screenshot"
+    before=$(panel_picture_box "$E2E_ARTEFACTS/$what-before-box.png")
+    desktop_click "$next_x" "$next_y"
+    wait_until 15 desktop_box_facts "$APP_PID" || true
+  done
+  pass "$what: Next onto the cut file opened a box (after $tries click(s) on Next)"
+
+  # A click on the main window's panel, away from the box: the box stays above.
+  desktop_click $((WIN_X + PANEL_L + 30)) $((WIN_Y + PANEL_T + 30))
+  sleep 1
+  desktop_box_facts "$APP_PID" || { fail "$what: the box went away after a click on the main window"; return 1; }
+  desktop_shot "$E2E_ARTEFACTS/$what-box-after-click.png" || true
+  [ "$BOX_ABOVE" = yes ] && pass "$what: after a click on the main window the box is still above it" ||
+    fail "$what: after a click on the main window the box is below it (see $what-box-after-click.png)"
+  [ "$BOX_TRANSIENT" = yes ] && pass "$what: the desktop holds the box for the main window's transient child" ||
+    fail "$what: the desktop does not hold the box for the main window's transient child"
+  box_parent_asked "$E2E_ARTEFACTS/$log.err" && pass "$what: the program made the box the main window's child" ||
+    fail "$what: the program did not make the box the main window's child"
+
+  local asked
+  asked=$(asked_box_title "$E2E_ARTEFACTS/$log.err")
+  [ "$asked" = "$ERROR_BOX_TITLE" ] && pass "$what: the program titled the box \"$asked\"" ||
+    fail "$what: the program titled the box \"$asked\", expected \"$ERROR_BOX_TITLE\""
+  # Exactly so: a desktop that numbers a caption another window has shows " <2>" after it.
+  [ "$BOX_TITLE" = "$ERROR_BOX_TITLE" ] && pass "$what: the desktop shows the box titled \"$BOX_TITLE\"" ||
+    fail "$what: the desktop shows the box titled \"$BOX_TITLE\", expected \"$ERROR_BOX_TITLE\""
+  [ "$BOX_MAIN_TITLE" = "$CAPTION" ] && pass "$what: and the main window still titled \"$BOX_MAIN_TITLE\"" ||
+    fail "$what: the desktop shows the main window titled \"$BOX_MAIN_TITLE\" beside the box, expected \"$CAPTION\""
+
+  # Opened over the main window: the centres within a tenth of the main window's size.
+  local -a m b
+  read -r -a m <<<"$BOX_MAIN_FRAME"
+  read -r -a b <<<"$BOX_FRAME"
+  local dx=$((b[0] + b[2] / 2 - m[0] - m[2] / 2)) dy=$((b[1] + b[3] / 2 - m[1] - m[3] / 2))
+  echo "$what: the box's frame $BOX_FRAME, the main window's $BOX_MAIN_FRAME: centres ($dx,$dy) apart"
+  if [ "$mode" = native ] && [ "$DESKTOP_PLACES_NATIVE_BOXES" = no ]; then
+    echo "$what: this desktop places a native Wayland client's box itself, and the client cannot say where"
+  else
+    ((${dx#-} <= m[2] / 10 && ${dy#-} <= m[3] / 10)) && pass "$what: the box opened centred over the main window" ||
+      fail "$what: the box opened at $BOX_FRAME, not centred over the main window $BOX_MAIN_FRAME"
+  fi
+
+  # The click went to the main window: a click on the box's title bar gives the box the keyboard.
+  desktop_click $((b[0] + b[2] / 2)) $((b[1] + 12))
+  desktop_press_return
+  deadline=$((SECONDS + 20))
+  while desktop_box_facts "$APP_PID" && ((SECONDS <= deadline)); do sleep 0.3; done
+  if desktop_box_facts "$APP_PID"; then
+    fail "$what: Return did not close the box"
+    stop_pid "$APP_PID" program
+    forget_pid "$APP_PID"
+    return 1
+  fi
+  pass "$what: Return pressed OK and closed the box"
+
+  # Next goes on past the cut file: from the splash to Page Two, or from Page Two to the splash.
+  local want=${wants[1]}
+  box_matches "$before" "${wants[1]}" 2 && want=${wants[0]}
+  desktop_click "$next_x" "$next_y"
+  png="$E2E_ARTEFACTS/$what-after-box.png"
+  deadline=$((SECONDS + 20))
+  while :; do
+    desktop_shot "$png" || fatal "the compositor took no screenshot"
+    got=$(panel_picture_box "$png")
+    box_matches "$got" "$want" 2 && break
+    ((SECONDS <= deadline)) || break
+    sleep 0.5
+  done
+  box_matches "$got" "$want" 2 && pass "$what: after the box Next goes on to the next picture, fitted at $got" ||
+    fail "$what: after the box Next shows the panel's lines at $got, expected $want"
+  program_still_up "$what" || return 1
+  desktop_click_exit "$what" $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
+}

@@ -50,7 +50,7 @@ gnome_shell_start() {
   DESKTOP_WAYLAND=$(shell_eval 'GLib.getenv("WAYLAND_DISPLAY")') || fatal "gnome-shell named no Wayland display"
   DESKTOP_X11=$(shell_eval 'GLib.getenv("DISPLAY")') || fatal "gnome-shell named no X display"
   DESKTOP_XAUTHORITY=$(shell_eval 'GLib.getenv("XAUTHORITY")') || fatal "gnome-shell named no X authority"
-  shell_pointer_make $((w / 2)) $((h / 2)) || fatal "gnome-shell made no virtual pointer"
+  shell_input_make $((w / 2)) $((h / 2)) || fatal "gnome-shell made no virtual pointer and keyboard"
   pass "gnome-shell is up: Wayland display $DESKTOP_WAYLAND, Xwayland $DESKTOP_X11"
 }
 
@@ -136,13 +136,13 @@ desktop_shot() {
   [[ $out == "(true, "* ]] && [ -s "$1" ]
 }
 
-# The virtual pointer of the clicks, made once the shell is up: the events of a pointer just made are
-# lost until the seat has taken it in.
-shell_pointer_make() {
+# The virtual pointer of the clicks and keyboard of the key presses, made once the shell is up: the
+# events of a device just made are lost until the seat has taken it in.
+shell_input_make() {
   shell_eval "(() => {
-    const C = imports.gi.Clutter;
-    globalThis.frimbleTestPointer = C.get_default_backend().get_default_seat()
-      .create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
+    const C = imports.gi.Clutter, seat = C.get_default_backend().get_default_seat();
+    globalThis.frimbleTestPointer = seat.create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
+    globalThis.frimbleTestKeyboard = seat.create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);
     globalThis.frimbleTestPointer.notify_absolute_motion(GLib.get_monotonic_time(), $1, $2);
     return 'made';
   })()" >/dev/null
@@ -169,4 +169,39 @@ desktop_double_click() {
     }
     return 'clicked';
   })()" >/dev/null || fail "gnome-shell did not double-click at ($1,$2)"
+}
+
+# The boxes of program PID, for desktop_check_error_box: the box is its window other than the largest
+# (the main window), its place in the shell's stacking against the main window's, its parent and its
+# titles.
+# GNOME Shell 43 opens a Wayland client's dialog where it places any new window, at the work
+# area's top left: only its own GTK protocol tells it a window is a dialog.
+DESKTOP_PLACES_NATIVE_BOXES=no
+desktop_box_facts() {
+  local facts
+  facts=$(shell_eval "(() => {
+    const all = global.get_window_actors().map(a => a.meta_window).filter(m => m.get_pid() === $1);
+    const area = m => m.get_frame_rect().width * m.get_frame_rect().height;
+    all.sort((a, b) => area(b) - area(a));
+    if (all.length < 2) return 'none';
+    const [main, box] = all, order = global.display.sort_windows_by_stacking([main, box]);
+    const r = w => { const f = w.get_frame_rect(); return [f.x, f.y, f.width, f.height].join(' '); };
+    return [order[1] === box ? 'yes' : 'no', box.get_transient_for() === main ? 'yes' : 'no', r(main), r(box),
+      main.get_title(), box.get_title()].join('|');
+  })()") || return 1
+  [ "$facts" != none ] || return 1
+  IFS='|' read -r BOX_ABOVE BOX_TRANSIENT BOX_MAIN_FRAME BOX_FRAME BOX_MAIN_TITLE BOX_TITLE <<<"$facts"
+}
+
+# Says which window had the keyboard.
+desktop_press_return() {
+  local focus
+  focus=$(shell_eval "(() => {
+    const C = imports.gi.Clutter, k = globalThis.frimbleTestKeyboard, t = GLib.get_monotonic_time();
+    const w = global.display.get_focus_window();
+    k.notify_keyval(t, C.KEY_Return, C.KeyState.PRESSED);
+    k.notify_keyval(t + 20000, C.KEY_Return, C.KeyState.RELEASED);
+    return w ? w.get_title() : 'no window';
+  })()") || { fail "gnome-shell did not press Return"; return; }
+  echo "Return pressed with the keyboard's focus on: $focus"
 }

@@ -195,6 +195,7 @@ if [ "$scale" = 1 ]; then
   gnome_shell_start "$SCREEN_W" "$SCREEN_H"
   # A GNOME user who chose Wayland gets a working native window.
   XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland desktop_check_program native "$app_dir/frimble" gnome-native || true
+  XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland desktop_check_error_box native "$app_dir/frimble" gnome-native-box || true
   # The shell starts its Xwayland when an X client comes and may let it go when none is left; an X
   # client of the test's own holds it for the program's run, once the X display answers.
   DISPLAY=$DESKTOP_X11 XAUTHORITY=$DESKTOP_XAUTHORITY xprop -root -spy _NET_ACTIVE_WINDOW >/dev/null 2>&1 &
@@ -205,6 +206,7 @@ if [ "$scale" = 1 ]; then
     sleep 0.3
   done
   desktop_check_program xwayland "$app_dir/frimble" gnome-xwayland || true
+  desktop_check_error_box xwayland "$app_dir/frimble" gnome-xwayland-box || true
   check_title_bar gnome-session 1 || true
   stop_pid "$x_holder" xprop
 elif [[ $scale == *.* ]]; then

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Clicks the first button at a point of KWin's screen with KWin's fake input protocol
-(org_kde_kwin_fake_input), as a Wayland client of the display WAYLAND_DISPLAY names.
+"""Clicks the first button at a point of KWin's screen, or presses and releases a key, with KWin's
+fake input protocol (org_kde_kwin_fake_input), as a Wayland client of the display WAYLAND_DISPLAY
+names.
 
 KWin offers the protocol to a program that is not one of its own only when it runs with
 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1. libwayland-client is driven through ctypes: the protocol has
 requests only, so its interface is a table of their signatures.
 usage: kwin-fake-pointer.py X Y
+       kwin-fake-pointer.py key CODE     (a Linux input event code: 28 is Return)
 """
 import ctypes
 import sys
@@ -16,7 +18,7 @@ BTN_LEFT = 0x110
 REQUESTS = [("authenticate", "ss"), ("pointer_motion", "ff"), ("button", "uu"), ("axis", "uf"),
             ("touch_down", "uff"), ("touch_motion", "uff"), ("touch_up", "u"), ("touch_cancel", ""),
             ("touch_frame", ""), ("pointer_motion_absolute", "2ff"), ("keyboard_key", "4uu")]
-AUTHENTICATE, BUTTON, POINTER_MOTION_ABSOLUTE = 0, 2, 9
+AUTHENTICATE, BUTTON, POINTER_MOTION_ABSOLUTE, KEYBOARD_KEY = 0, 2, 9, 10
 
 
 class Message(ctypes.Structure):
@@ -44,7 +46,7 @@ def fixed(value):
 
 
 def main():
-    x, y = float(sys.argv[1]), float(sys.argv[2])
+    key = sys.argv[1] == "key"
     wl = ctypes.CDLL("libwayland-client.so.0")
     wl.wl_display_connect.restype = ctypes.c_void_p
     wl.wl_proxy_marshal_constructor.restype = ctypes.c_void_p
@@ -69,8 +71,9 @@ def main():
     listener = RegistryListener(GLOBAL(on_global), GLOBAL_REMOVE(lambda *_: None))
     wl.wl_proxy_add_listener(ctypes.c_void_p(registry), ctypes.byref(listener), None)
     wl.wl_display_roundtrip(ctypes.c_void_p(display))
-    if "name" not in found or found["version"] < 2:
-        sys.exit("kwin-fake-pointer.py: the compositor offers no org_kde_kwin_fake_input of version 2 or later")
+    wanted = 4 if key else 2  # keys came with version 4
+    if "name" not in found or found["version"] < wanted:
+        sys.exit(f"kwin-fake-pointer.py: the compositor offers no org_kde_kwin_fake_input of version {wanted} or later")
 
     version = min(found["version"], 4)
     device = wl.wl_proxy_marshal_constructor_versioned(
@@ -80,9 +83,13 @@ def main():
     wl.wl_proxy_marshal(device, ctypes.c_uint32(AUTHENTICATE), b"end-to-end tests", b"clicks of a test")
     # Each step in a round trip of its own, a moment apart, as a hand's would be: the window under
     # the pointer takes the pointer before the button goes down.
-    steps = [(POINTER_MOTION_ABSOLUTE, fixed(x), fixed(y)),
-             (BUTTON, ctypes.c_uint32(BTN_LEFT), ctypes.c_uint32(1)),
-             (BUTTON, ctypes.c_uint32(BTN_LEFT), ctypes.c_uint32(0))]
+    if key:
+        code = ctypes.c_uint32(int(sys.argv[2]))
+        steps = [(KEYBOARD_KEY, code, ctypes.c_uint32(1)), (KEYBOARD_KEY, code, ctypes.c_uint32(0))]
+    else:
+        steps = [(POINTER_MOTION_ABSOLUTE, fixed(float(sys.argv[1])), fixed(float(sys.argv[2]))),
+                 (BUTTON, ctypes.c_uint32(BTN_LEFT), ctypes.c_uint32(1)),
+                 (BUTTON, ctypes.c_uint32(BTN_LEFT), ctypes.c_uint32(0))]
     for opcode, *arguments in steps:
         wl.wl_proxy_marshal(device, ctypes.c_uint32(opcode), *arguments)
         if wl.wl_display_roundtrip(ctypes.c_void_p(display)) < 0:

@@ -127,3 +127,30 @@ desktop_click() {
   WAYLAND_DISPLAY=$DESKTOP_WAYLAND timeout 30 /usr/bin/python3 "$E2E_DIR/kwin-fake-pointer.py" "$1" "$2" ||
     fail "KWin's fake input did not click at ($1,$2)"
 }
+
+# The boxes of program PID, for desktop_check_error_box: the box is its window other than the largest
+# (the main window), its place in KWin's stacking order (each window's stackingOrder) against the
+# main window's, its parent and the captions KWin shows. KWin numbers a window whose caption equals
+# another's (" <2>"), dialogs included: only its special kinds (docks, notifications, splashes ...)
+# are spared.
+DESKTOP_PLACES_NATIVE_BOXES=yes
+desktop_box_facts() {
+  local facts
+  facts=$(kwin_script "
+    var all = workspace.clientList().filter(function (c) { return c.pid === $1; });
+    all.sort(function (a, b) { return b.width * b.height - a.width * a.height; });
+    if (all.length < 2) { answer('none'); } else {
+      var main = all[0], box = all[1];
+      var m = main.frameGeometry, f = box.frameGeometry;
+      answer([box.stackingOrder > main.stackingOrder ? 'yes' : 'no',
+        box.transientFor === main ? 'yes' : 'no', [m.x, m.y, m.width, m.height].join(' '),
+        [f.x, f.y, f.width, f.height].join(' '), main.caption, box.caption].join('|'));
+    }") || return 1
+  [ "$facts" != none ] || return 1
+  IFS='|' read -r BOX_ABOVE BOX_TRANSIENT BOX_MAIN_FRAME BOX_FRAME BOX_MAIN_TITLE BOX_TITLE <<<"$facts"
+}
+
+desktop_press_return() {
+  WAYLAND_DISPLAY=$DESKTOP_WAYLAND timeout 30 /usr/bin/python3 "$E2E_DIR/kwin-fake-pointer.py" key 28 ||
+    fail "KWin's fake input did not press Return"
+}

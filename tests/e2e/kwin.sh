@@ -30,5 +30,7 @@ desktop_session_start "$app_dir/frimble"
 kwin_start "$SCREEN_W" "$SCREEN_H"
 desktop_check_program native "$app_dir/frimble" kwin-native || true
 desktop_check_program xwayland "$app_dir/frimble" kwin-xwayland || true
+desktop_check_error_box native "$app_dir/frimble" kwin-native-box || true
+desktop_check_error_box xwayland "$app_dir/frimble" kwin-xwayland-box || true
 kwin_stop
 e2e_end

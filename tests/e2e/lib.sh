@@ -15,6 +15,8 @@ IM_IDENTIFY=/usr/bin/identify
 IM_COMPARE=/usr/bin/compare
 
 readonly CAPTION="Frimble Colouring Pictures"
+# The error box's title as the desktop gets it: the box's own word, then Qt adds the program's title.
+readonly ERROR_BOX_TITLE="Error — $CAPTION"
 readonly FACE_RGB="199 235 131"  # the buttons' face colour, the colour value 8645575
 
 E2E_FAILURES=0
@@ -470,13 +472,24 @@ program_windows() {
   xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null || true
 }
 
-# Waits up to SECS for a window of the program named CAPTION other than its main window WID: the error
-# box. Prints its id; returns 1 when none showed.
+# The title of X window ID as the program set it in UTF-8 (_NET_WM_NAME). Qt's WM_NAME, which xdotool
+# reads, is Latin-1 and ends where a title's first other character comes ("Error" for the error box).
+net_wm_name() { xprop -id "$1" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'; }
+
+# The program's error boxes on the X display: its windows titled ERROR_BOX_TITLE, one id a line.
+error_boxes() {
+  local id
+  for id in $(program_windows .); do
+    [ "$(net_wm_name "$id")" != "$ERROR_BOX_TITLE" ] || echo "$id"
+  done
+}
+
+# Waits up to SECS for an error box of the program. Prints its id; returns 1 when none showed.
 wait_for_error_box() {
   local secs=$1 deadline box=""
   deadline=$((SECONDS + secs))
   while [ -z "$box" ] && ((SECONDS <= deadline)); do
-    box=$(program_windows "^${CAPTION}\$" | grep -vx "$WID" | head -n1 || true)
+    box=$(error_boxes | head -n1 || true)
     [ -n "$box" ] || sleep 0.05
   done
   [ -n "$box" ] && echo "$box"

@@ -25,9 +25,9 @@ read -r splash_w splash_h <<<"$(concealed_picture_size "$app_dir/Data/Splashscre
 e2e_display 1024x768
 start_program program.log "$app_dir/frimble"
 wid=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "no window \"$CAPTION\" showed"
-if [ "$(wc -l <<<"$wid")" -ne 1 ]; then
+if [ "$(wc -l <<<"$wid")" -ne 1 ] || [ -n "$(error_boxes)" ]; then
   screenshot "$E2E_ARTEFACTS/windows.png"  # shows the windows: the main one and what else
-  fatal "more than one window named \"$CAPTION\" (an error box?): $(xargs <<<"$wid")"
+  fatal "more than one window named \"$CAPTION\" or an error box: $(xargs <<<"$wid $(error_boxes)")"
 fi
 pass "window $wid is named \"$CAPTION\""
 

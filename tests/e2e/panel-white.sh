@@ -32,14 +32,13 @@ printf 'not a picture at all, only some words\n' >"$raw/broken.bin"
 
 e2e_display 1024x768
 
-# Answers every error box of the program APP_PID (the small windows with its caption) with Return
-# until the main window WID is alone for a second; prints how many boxes it answered.
+# Answers every error box of the program APP_PID with Return until none is left for a second; prints
+# how many boxes it answered.
 answer_error_boxes() {
-  local wid=$1 answered=0 quiet=0 id
+  local answered=0 quiet=0 id
   while ((quiet < 10 && answered < 10)); do
     local found=0
-    for id in $(xdotool search --onlyvisible --pid "$APP_PID" --name "^${CAPTION}\$" 2>/dev/null || true); do
-      [ "$id" = "$wid" ] && continue
+    for id in $(error_boxes); do
       found=1
       xdotool windowactivate "$id" 2>/dev/null || true
       sleep 0.3
@@ -84,14 +83,14 @@ check_case() {
   while [ -z "$wid" ] && ((SECONDS <= deadline)); do
     kill -0 "$APP_PID" 2>/dev/null || fatal "$name: the program ended before showing a window"
     # While an error box is open the main window may not have shown yet.
-    if ((boxes_expected)); then answer_error_boxes none >/dev/null; fi
+    if ((boxes_expected)); then answer_error_boxes >/dev/null; fi
     wid=$(main_window_id)
     sleep 0.1
   done
   [ -n "$wid" ] || fatal "$name: no window \"$CAPTION\" showed"
   if ((boxes_expected)); then
     local answered
-    answered=$(answer_error_boxes "$wid")
+    answered=$(answer_error_boxes)
     pass "$name: answered $answered more error box(es) after the window showed"
   fi
   wait_for_maximized "$wid" 20 || fatal "$name: not maximized: frame $FRAME, state: $WM_STATE"

@@ -39,7 +39,8 @@ e2e_display 1024x768
 start_viewer() {
   start_program "program-$1.log" "$app_dir/frimble"
   WID=$(wait_for_window "$APP_PID" "$CAPTION" 30) || fatal "run $1: no window \"$CAPTION\" showed"
-  [ "$(wc -l <<<"$WID")" -eq 1 ] || fatal "run $1: more than one window named \"$CAPTION\" (an error box?)"
+  [ "$(wc -l <<<"$WID")" -eq 1 ] && [ -z "$(error_boxes)" ] ||
+    fatal "run $1: more than one window named \"$CAPTION\" or an error box"
   wait_for_maximized "$WID" 20 || fatal "run $1: the window is not maximized: frame $FRAME, state: $WM_STATE"
   main_window_layout
   wait_for_colour "$E2E_SCRATCH/start.rgb" $((WIN_X + NEXT_L + 5)) $((WIN_Y + NEXT_T + 20)) "$FACE_RGB" 5

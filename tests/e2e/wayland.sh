@@ -187,6 +187,53 @@ if wait_for_exit "$APP_PID" 20; then
 else
   fail "the program still runs 20 s after the click on Exit"
 fi
+
+# --- nested: the error box of a file cut short ---------------------------------------------------------
+# Next onto the cut file opens the box; the program gives its toplevel the main window's as parent
+# (xdg_toplevel.set_parent), and after a click on the main window weston still shows the box above it.
+head -c 5 "$app_dir/Data/Page Three.rzz" >"$E2E_SCRATCH/cut"
+mv "$E2E_SCRATCH/cut" "$app_dir/Data/Page Three.rzz"
+log="$E2E_ARTEFACTS/program-box.log"
+start_wayland_program program-box.log
+deadline=$((SECONDS + 30))
+until grep -q "create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "$log"; do
+  kill -0 "$APP_PID" 2>/dev/null || fatal "the program ended before drawing"
+  ((SECONDS <= deadline)) || fatal "the program drew no buffer of the output's size"
+  sleep 0.2
+done
+sleep 1
+box_parent() { grep -oE 'xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)' "$log" | tail -n1; }
+for _ in 1 2; do
+  weston_shot "$E2E_ARTEFACTS/box-before.png" || fatal "no screenshot before the box"
+  click_output $((WIN_X + NEXT_L + NEXT_W / 2)) $((WIN_Y + NEXT_T + NEXT_H / 2))
+  wait_until 15 box_parent && break
+done
+parent=$(box_parent || true)
+[ -n "$parent" ] && pass "Next onto the cut file opened a box whose toplevel has a parent: $parent" ||
+  fail "no box with a parent came after two clicks on Next onto the cut file"
+main_toplevel=$(grep -oE 'xdg_toplevel@[0-9]+\.set_app_id' "$log" | head -n1 | cut -d. -f1)
+[ -n "$parent" ] && [ "${parent##*(}" = "$main_toplevel)" ] && pass "the box's parent is the main window's toplevel $main_toplevel" ||
+  fail "the box's parent is not the main window's toplevel $main_toplevel"
+box_toplevel=${parent%%.*}
+box_title=$(grep -oE "${box_toplevel:-none}\.set_title\(\"[^\"]*\"\)" "$log" | tail -n1 | sed 's/.*("\(.*\)")/\1/')
+[ -n "$box_toplevel" ] && [ "$box_title" = "$ERROR_BOX_TITLE" ] && pass "the box is titled \"$box_title\"" ||
+  fail "the box is titled \"$box_title\", expected \"$ERROR_BOX_TITLE\""
+sleep 1
+weston_shot "$E2E_ARTEFACTS/box.png" || fatal "no screenshot of the box"
+click_output $((WIN_X + PANEL_L + 30)) $((WIN_Y + PANEL_T + 30))
+sleep 1
+weston_shot "$E2E_ARTEFACTS/box-after-click.png" || fatal "no screenshot after the click"
+# The box covers thousands of pixels; the pointer that moved, a few hundred.
+shown=$("$IM_COMPARE" -metric AE "$E2E_ARTEFACTS/box-before.png" "$E2E_ARTEFACTS/box.png" null: 2>&1 || true)
+changed=$("$IM_COMPARE" -metric AE "$E2E_ARTEFACTS/box.png" "$E2E_ARTEFACTS/box-after-click.png" null: 2>&1 || true)
+echo "the box changed $shown pixels; the click on the main window then $changed"
+((shown > 20000 && changed < shown / 4)) && pass "after a click on the main window weston still shows the box above it" ||
+  fail "after a click on the main window the box is not above it ($shown pixels came with it, $changed changed)"
+xdotool key Return
+[ -n "$box_toplevel" ] && wait_until 20 grep -qE "$box_toplevel\.destroy\(\)" "$log" && pass "Return pressed OK and closed the box" ||
+  fail "Return did not close the box"
+stop_pid "$APP_PID" program
+forget_pid "$APP_PID"
 stop_weston
 
 # --- only an X display: the X11 path, named by the menu entry -------------------------------------------

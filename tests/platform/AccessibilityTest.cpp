@@ -146,7 +146,7 @@ TEST(AccessibleButton, AnErrorOfPressReachesTheErrorBoxAndThenItPressesAgain)
     Application().ProcessMessages();
     ASSERT_EQ(recorder.errors.size(), 1U);
     EXPECT_EQ(recorder.errors[0].message, "Castle.rzz: Read beyond end of file");
-    EXPECT_EQ(recorder.errors[0].title, Application().Title());
+    EXPECT_EQ(recorder.errors[0].title, "Error");
     actions->doAction(QAccessibleActionInterface::pressAction());
     Application().ProcessMessages();
     EXPECT_EQ(clicks, 2);

@@ -1,6 +1,7 @@
 // The windowing layer's promises to the window code: when resize handlers run, how painted buttons
 // behave, and that an exception from a handler is reported while the program goes on.
 #include "platform/window/Application.h"
+#include "platform/window/Dispatch.h"
 #include "platform/window/Form.h"
 #include "platform/window/Image.h"
 #include "platform/window/Panel.h"
@@ -23,7 +24,6 @@
 #include <functional>
 #include <ostream>
 #include <stdexcept>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -238,7 +238,8 @@ TEST(DefaultHandler, ExceptionFromAHandlerIsReportedAndTheProgramGoesOn)
     };
     QTest::mouseClick(form.button.Widget(), Qt::LeftButton);
     ASSERT_EQ(recorder.errors.size(), 1u);
-    EXPECT_EQ(recorder.errors[0].title, "Handler Test");
+    // Titled by what it is: the desktop shows the application's title after the word.
+    EXPECT_EQ(recorder.errors[0].title, "Error");
     EXPECT_EQ(recorder.errors[0].message, "cat.rzz: cannot open: Permission denied");
 
     // The event loop still runs and still dispatches.
@@ -292,22 +293,33 @@ void NoteAndCloseTheNextBox(TBoxSeen& seen)
 }  // namespace
 
 // Each box the program shows is the child of the window on show: the desktop keeps it above that
-// window, so a click on the window cannot hide the box that blocks it.
-TEST(DefaultHandler, BoxesAreChildrenOfTheWindowOnShow)
+// window, so a click on the window cannot hide the box that blocks it. Each is titled by what it is, not
+// with the application's title, which the desktop shows after the word.
+TEST(DefaultHandler, BoxesAreChildrenOfTheWindowOnShowAndTitledByWhatTheyAre)
 {
     Application().SetTitle("Box Test");
-    const std::vector<std::pair<const char*, std::function<void(TTestForm&)>>> boxes = {
-        {"the error box of a handler's exception",
-         [](TTestForm& form) {
-             form.button.OnClick = [](TObject*) {
-                 throw std::runtime_error("Page Three.rzz: Read beyond end of file");
-             };
-             QTest::mouseClick(form.button.Widget(), Qt::LeftButton);
-         }},
-        {"an error box shown directly", [](TTestForm&) { ShowErrorBox("Box Test", "cannot print"); }},
-        {"a message", [](TTestForm&) { Application().ShowMessage("There is no picture to print."); }},
+    const auto throwingClick = [](TTestForm& form) {
+        form.button.OnClick = [](TObject*) { throw std::runtime_error("Page Three.rzz: Read beyond end of file"); };
+        QTest::mouseClick(form.button.Widget(), Qt::LeftButton);
     };
-    for (const auto& [what, show] : boxes) {
+    struct TBoxCase {
+        const char* what;
+        std::function<void(TTestForm&)> show;
+        const char* title;
+    };
+    const std::vector<TBoxCase> boxes = {
+        {"the error box of a handler's exception", throwingClick, "Error"},
+        {"the error box while no dispatcher is installed",
+         [&](TTestForm& form) {
+             SetDispatcher(nullptr);
+             throwingClick(form);
+             SetDispatcher(&Application());
+         },
+         "Error"},
+        {"an error box shown directly", [](TTestForm&) { ShowErrorBox(kErrorBoxTitle, "cannot print"); }, "Error"},
+        {"a message", [](TTestForm&) { Application().ShowMessage("There is no picture to print."); }, "Information"},
+    };
+    for (const auto& [what, show, title] : boxes) {
         SCOPED_TRACE(what);
         TTestForm form;
         ShowAndWait(form);
@@ -317,7 +329,7 @@ TEST(DefaultHandler, BoxesAreChildrenOfTheWindowOnShow)
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.parent, form.Widget());
         EXPECT_EQ(seen.transientParent, form.Widget()->windowHandle());
-        EXPECT_EQ(seen.title, "Box Test");
+        EXPECT_EQ(seen.title, title);
     }
 }
 

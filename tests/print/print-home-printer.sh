@@ -115,8 +115,8 @@ CUPS_SERVER="$CUPS_SERVER" cupsaccept "$queue"
 # --- no printer at all: the error box, no dialog, nothing written --------------------------------
 
 "$harness" remove-queue "$cups_dir" "$queue"
-click_print_and_wait_for "^(${CAPTION}|Print)\$" 20
-if [ -n "$FOUND" ] && [ "$(xdotool getwindowname "$FOUND")" = "$CAPTION" ]; then
+click_print_and_wait_for "^(Error|Print)\$" 20
+if [ -n "$FOUND" ] && [ "$(net_wm_name "$FOUND")" = "$ERROR_BOX_TITLE" ]; then
   grab "$E2E_SCRATCH/no-printer.rgb"
   save_png "$E2E_SCRATCH/no-printer.rgb" "$E2E_ARTEFACTS/no-printer.png"
   pass "with no printer the error box showed (no-printer.png)"
