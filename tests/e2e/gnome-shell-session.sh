@@ -205,3 +205,19 @@ desktop_press_return() {
   })()") || { fail "gnome-shell did not press Return"; return; }
   echo "Return pressed with the keyboard's focus on: $focus"
 }
+
+# Presses the keys NAME... (Clutter's key names without KEY_: Alt_L, n, End, Return) in order and
+# releases them the other way round, with the shell's virtual keyboard.
+desktop_press_keys() {
+  local keys
+  keys=$(printf 'C.KEY_%s,' "$@")
+  shell_eval "(() => {
+    const C = imports.gi.Clutter, keys = [${keys%,}];
+    let t = GLib.get_monotonic_time();
+    globalThis.frimbleTestKeyboard ??= C.get_default_backend().get_default_seat()
+      .create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);
+    for (const k of keys) globalThis.frimbleTestKeyboard.notify_keyval(t += 20000, k, C.KeyState.PRESSED);
+    for (const k of keys.reverse()) globalThis.frimbleTestKeyboard.notify_keyval(t += 20000, k, C.KeyState.RELEASED);
+    return 'pressed';
+  })()" >/dev/null || fail "gnome-shell did not press $*"
+}

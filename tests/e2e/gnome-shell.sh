@@ -45,10 +45,12 @@ trap 'status=$?; set +e; stop_shell; desktop_session_stop; (exit $status); e2e_c
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir/Data"
-cp "$1" "$app_dir/frimble"
+copy_program "$1" "$app_dir"
 desktop_session_start "$app_dir/frimble"
 # shellcheck source=gnome-shell-session.sh
 source "$(dirname "$0")/gnome-shell-session.sh"
+# shellcheck source=desktop-print.sh
+source "$(dirname "$0")/desktop-print.sh"
 
 # The scaled run: the layout in logical pixels, the picture in device pixels.
 check_scaled() {
@@ -196,6 +198,7 @@ if [ "$scale" = 1 ]; then
   # A GNOME user who chose Wayland gets a working native window.
   XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland desktop_check_program native "$app_dir/frimble" gnome-native || true
   XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland desktop_check_error_box native "$app_dir/frimble" gnome-native-box || true
+  XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland desktop_check_print native "$app_dir/frimble" gnome-native-print documents || true
   # The shell starts its Xwayland when an X client comes and may let it go when none is left; an X
   # client of the test's own holds it for the program's run, once the X display answers.
   DISPLAY=$DESKTOP_X11 XAUTHORITY=$DESKTOP_XAUTHORITY xprop -root -spy _NET_ACTIVE_WINDOW >/dev/null 2>&1 &
@@ -207,6 +210,7 @@ if [ "$scale" = 1 ]; then
   done
   desktop_check_program xwayland "$app_dir/frimble" gnome-xwayland || true
   desktop_check_error_box xwayland "$app_dir/frimble" gnome-xwayland-box || true
+  desktop_check_print xwayland "$app_dir/frimble" gnome-xwayland-print home || true
   check_title_bar gnome-session 1 || true
   stop_pid "$x_holder" xprop
 elif [[ $scale == *.* ]]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Clicks the first button at a point of KWin's screen, or presses and releases a key, with KWin's
+"""Clicks the first button at a point of KWin's screen, or presses and releases keys, with KWin's
 fake input protocol (org_kde_kwin_fake_input), as a Wayland client of the display WAYLAND_DISPLAY
 names.
 
@@ -7,7 +7,8 @@ KWin offers the protocol to a program that is not one of its own only when it ru
 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1. libwayland-client is driven through ctypes: the protocol has
 requests only, so its interface is a table of their signatures.
 usage: kwin-fake-pointer.py X Y
-       kwin-fake-pointer.py key CODE     (a Linux input event code: 28 is Return)
+       kwin-fake-pointer.py key CODE...  (Linux input event codes: 28 is Return; several are pressed
+                                         in order and released the other way round, as a chord)
 """
 import ctypes
 import sys
@@ -84,8 +85,9 @@ def main():
     # Each step in a round trip of its own, a moment apart, as a hand's would be: the window under
     # the pointer takes the pointer before the button goes down.
     if key:
-        code = ctypes.c_uint32(int(sys.argv[2]))
-        steps = [(KEYBOARD_KEY, code, ctypes.c_uint32(1)), (KEYBOARD_KEY, code, ctypes.c_uint32(0))]
+        codes = [ctypes.c_uint32(int(code)) for code in sys.argv[2:]]
+        steps = [(KEYBOARD_KEY, code, ctypes.c_uint32(1)) for code in codes]
+        steps += [(KEYBOARD_KEY, code, ctypes.c_uint32(0)) for code in reversed(codes)]
     else:
         steps = [(POINTER_MOTION_ABSOLUTE, fixed(float(sys.argv[1])), fixed(float(sys.argv[2]))),
                  (BUTTON, ctypes.c_uint32(BTN_LEFT), ctypes.c_uint32(1)),

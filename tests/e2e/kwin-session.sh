@@ -154,3 +154,20 @@ desktop_press_return() {
   WAYLAND_DISPLAY=$DESKTOP_WAYLAND timeout 30 /usr/bin/python3 "$E2E_DIR/kwin-fake-pointer.py" key 28 ||
     fail "KWin's fake input did not press Return"
 }
+
+# Presses the keys NAME... in order and releases them the other way round, with KWin's fake input.
+# The names are Clutter's, as for GNOME Shell: Alt_L, n, End, Return.
+desktop_press_keys() {
+  local name codes=()
+  for name in "$@"; do
+    case $name in
+    Alt_L) codes+=(56) ;;
+    n) codes+=(49) ;;
+    End) codes+=(107) ;;
+    Return) codes+=(28) ;;
+    *) fail "no input event code for the key $name"; return 1 ;;
+    esac
+  done
+  WAYLAND_DISPLAY=$DESKTOP_WAYLAND timeout 30 /usr/bin/python3 "$E2E_DIR/kwin-fake-pointer.py" key "${codes[@]}" ||
+    fail "KWin's fake input did not press $*"
+}

@@ -19,11 +19,13 @@ e2e_begin kwin
 SCREEN_W=1920 SCREEN_H=1080
 # shellcheck source=kwin-session.sh
 source "$(dirname "$0")/kwin-session.sh"
+# shellcheck source=desktop-print.sh
+source "$(dirname "$0")/desktop-print.sh"
 trap 'status=$?; set +e; kwin_stop; desktop_session_stop; (exit $status); e2e_cleanup' EXIT
 
 app_dir="$E2E_SCRATCH/app"
 mkdir -p "$app_dir"
-cp "$1" "$app_dir/frimble"
+copy_program "$1" "$app_dir"
 make_fixture_data "$app_dir/Data"
 desktop_session_start "$app_dir/frimble"
 
@@ -32,5 +34,7 @@ desktop_check_program native "$app_dir/frimble" kwin-native || true
 desktop_check_program xwayland "$app_dir/frimble" kwin-xwayland || true
 desktop_check_error_box native "$app_dir/frimble" kwin-native-box || true
 desktop_check_error_box xwayland "$app_dir/frimble" kwin-xwayland-box || true
+desktop_check_print native "$app_dir/frimble" kwin-native-print documents || true
+desktop_check_print xwayland "$app_dir/frimble" kwin-xwayland-print home || true
 kwin_stop
 e2e_end
