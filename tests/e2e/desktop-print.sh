@@ -40,6 +40,31 @@ except Exception:  # the dialog went away while it was read
 PY
 }
 
+# Presses the print dialog's button named NAME through its AT-SPI action; fails where there is none.
+press_print_dialog_button() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+import pyatspi
+
+def press(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "frimble-colouring-pictures":
+            continue
+        for window in app:
+            if window is None or not (window.name or "").startswith("Print"):
+                continue
+            for button in pyatspi.findAllDescendants(
+                    window, lambda o: o.getRole() == pyatspi.ROLE_PUSH_BUTTON and o.name == name):
+                actions = button.queryAction()
+                for i in range(actions.nActions):
+                    if actions.getName(i).lower() == "press":
+                        return actions.doAction(i)
+    return False
+
+sys.exit(0 if press(sys.argv[1]) else 1)
+PY
+}
+
 # Whether the file PDF is a whole PDF of one page (pdfinfo reads it to its end).
 whole_pdf_of_one_page() {
   [ "$(pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p')" = 1 ]
@@ -120,8 +145,10 @@ desktop_print_run() {
     fail "$what: Print to File offers \"$offered\", expected \"$expected\" (see $what-print-to-file.png)"
   fi
 
-  # Print, with the file name as offered.
-  desktop_press_keys Return
+  # Print, with the file name as offered: the dialog's Print button pressed over AT-SPI, as switch
+  # access presses it. Its place differs by desktop (KDE puts it before Cancel, GNOME after), and
+  # Return has been seen to open the printer list again under GNOME's Wayland.
+  press_print_dialog_button Print || fail "$what: the print dialog's Print button could not be pressed over AT-SPI"
   deadline=$((SECONDS + 60))
   until ! desktop_box_facts "$APP_PID" && whole_pdf_of_one_page "$expected"; do
     ((SECONDS <= deadline)) || break
