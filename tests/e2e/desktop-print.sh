@@ -12,56 +12,47 @@
 #   desktop_press_keys NAME...  presses the keys (Clutter's names: Alt_L, n, End, Return) in order and
 #                               releases them the other way round
 
-# The text of the print dialog's output file field, read over AT-SPI as a screen reader reads it: the
-# editable text of the program's "Print" dialog whose label names the output file. Prints nothing
-# when there is none.
-print_dialog_file_field() {
-  /usr/bin/python3 - <<'PY'
-import pyatspi
-
-def field():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "frimble-colouring-pictures":
-            continue
-        for window in app:
-            if window is None or not (window.name or "").startswith("Print"):
-                continue
-            found = pyatspi.findAllDescendants(
-                window, lambda o: o.getRole() == pyatspi.ROLE_TEXT and "file" in (o.name or "").lower())
-            for text in found:
-                t = text.queryText()
-                return t.getText(0, t.characterCount)
-    return ""
-
-try:
-    print(field())
-except Exception:  # the dialog went away while it was read
-    print("")
-PY
-}
-
-# Presses the print dialog's button named NAME through its AT-SPI action; fails where there is none.
-press_print_dialog_button() {
-  /usr/bin/python3 - "$1" <<'PY'
+# The program's "Print" dialog over AT-SPI, as a screen reader or switch access reaches it:
+#   print_dialog field        prints the editable text whose label names the output file (nothing
+#                             when there is none)
+#   print_dialog press NAME   presses the push button NAME by its action; fails where there is none
+print_dialog() {
+  /usr/bin/python3 - "$@" <<'PY'
 import sys
 import pyatspi
 
-def press(name):
+def dialogs():
     for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "frimble-colouring-pictures":
-            continue
-        for window in app:
-            if window is None or not (window.name or "").startswith("Print"):
-                continue
-            for button in pyatspi.findAllDescendants(
-                    window, lambda o: o.getRole() == pyatspi.ROLE_PUSH_BUTTON and o.name == name):
-                actions = button.queryAction()
-                for i in range(actions.nActions):
-                    if actions.getName(i).lower() == "press":
-                        return actions.doAction(i)
+        if app is not None and app.name == "frimble-colouring-pictures":
+            for window in app:
+                if window is not None and (window.name or "").startswith("Print"):
+                    yield window
+
+def field():
+    for window in dialogs():
+        for text in pyatspi.findAllDescendants(
+                window, lambda o: o.getRole() == pyatspi.ROLE_TEXT and "file" in (o.name or "").lower()):
+            t = text.queryText()
+            return t.getText(0, t.characterCount)
+    return ""
+
+def press(name):
+    for window in dialogs():
+        for button in pyatspi.findAllDescendants(
+                window, lambda o: o.getRole() == pyatspi.ROLE_PUSH_BUTTON and o.name == name):
+            actions = button.queryAction()
+            for i in range(actions.nActions):
+                if actions.getName(i).lower() == "press":
+                    return actions.doAction(i)
     return False
 
-sys.exit(0 if press(sys.argv[1]) else 1)
+if sys.argv[1] == "field":
+    try:
+        print(field())
+    except Exception:  # the dialog went away while it was read
+        print("")
+else:
+    sys.exit(0 if press(sys.argv[2]) else 1)
 PY
 }
 
@@ -136,7 +127,7 @@ desktop_print_run() {
   deadline=$((SECONDS + 20))
   until [ "$offered" = "$expected" ] || ((SECONDS > deadline)); do
     sleep 0.5
-    offered=$(print_dialog_file_field)
+    offered=$(print_dialog field)
   done
   desktop_shot "$E2E_ARTEFACTS/$what-print-to-file.png" || true
   if [ "$offered" = "$expected" ]; then
@@ -148,7 +139,7 @@ desktop_print_run() {
   # Print, with the file name as offered: the dialog's Print button pressed over AT-SPI, as switch
   # access presses it. Its place differs by desktop (KDE puts it before Cancel, GNOME after), and
   # Return has been seen to open the printer list again under GNOME's Wayland.
-  press_print_dialog_button Print || fail "$what: the print dialog's Print button could not be pressed over AT-SPI"
+  print_dialog press Print || fail "$what: the print dialog's Print button could not be pressed over AT-SPI"
   deadline=$((SECONDS + 60))
   until ! desktop_box_facts "$APP_PID" && whole_pdf_of_one_page "$expected"; do
     ((SECONDS <= deadline)) || break
@@ -196,27 +187,7 @@ desktop_print_run() {
   # The program goes on: Next shows one of the other pages (the collection's order after the splash
   # is the folder's).
   program_still_up "$what" || return 1
-  local wants=() name w h got=""
-  for name in "Page Two" "Page Three"; do
-    read -r w h <<<"$(concealed_picture_size "$data/$name.rzz")"
-    fitted_picture_rect "$w" "$h"
-    wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
-  done
-  desktop_click "$next_x" "$next_y"
-  png="$E2E_ARTEFACTS/$what-next.png"
-  deadline=$((SECONDS + 20))
-  while :; do
-    desktop_shot "$png" || fatal "the compositor took no screenshot"
-    got=$(panel_picture_box "$png")
-    box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 && break
-    ((SECONDS <= deadline)) || break
-    sleep 0.5
-  done
-  if box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2; then
-    pass "$what: after printing Next shows another picture, fitted at $got"
-  else
-    fail "$what: after printing Next left the panel's lines at $got, expected ${wants[0]} or ${wants[1]}"
-  fi
+  desktop_check_next_shows_another "$what" "$data" "$next_x" "$next_y"
   program_still_up "$what" || return 1
   desktop_click_exit "$what" "$exit_x" "$exit_y"
 }

@@ -267,6 +267,33 @@ desktop_click_exit() {
     pass "$what: nothing on the program's standard error"
 }
 
+# Clicks Next at screen pixel X Y and checks that one of the collection's other pages shows, fitted in
+# the panel (the order after the splash is the folder's, so either may come): the check WHAT, with the
+# pages' files in DATA.
+desktop_check_next_shows_another() {
+  local what=$1 data=$2 x=$3 y=$4 wants=() page w h got="" png deadline
+  for page in "Page Two" "Page Three"; do
+    read -r w h <<<"$(concealed_picture_size "$data/$page.rzz")"
+    fitted_picture_rect "$w" "$h"
+    wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
+  done
+  desktop_click "$x" "$y"
+  png="$E2E_ARTEFACTS/$what-next.png"
+  deadline=$((SECONDS + 20))
+  while :; do
+    desktop_shot "$png" || fatal "the compositor took no screenshot"
+    got=$(panel_picture_box "$png")
+    box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 && break
+    ((SECONDS <= deadline)) || break
+    sleep 0.5
+  done
+  if box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2; then
+    pass "$what: Next shows another picture, fitted at $got"
+  else
+    fail "$what: after Next the panel's lines span $got, expected ${wants[0]} or ${wants[1]}"
+  fi
+}
+
 # Every check of the program under the running desktop, in MODE (native or xwayland), on a copy of
 # the program at APP whose data folder holds make_fixture_data's collection. WHAT names the run.
 desktop_check_program() {
@@ -329,26 +356,7 @@ desktop_check_program() {
     pass "$what: over AT-SPI its push buttons are $buttons" ||
     fail "$what: over AT-SPI its push buttons are \"$buttons\", expected the four captions"
 
-  # Next shows one of the other pages (the collection's order after the splash is the folder's).
-  local wants=() page next_w next_h got=""
-  for page in "Page Two" "Page Three"; do
-    read -r next_w next_h <<<"$(concealed_picture_size "$data/$page.rzz")"
-    fitted_picture_rect "$next_w" "$next_h"
-    wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
-  done
-  desktop_click $((WIN_X + NEXT_L + NEXT_W / 2)) $((WIN_Y + NEXT_T + NEXT_H / 2))
-  png="$E2E_ARTEFACTS/$what-next.png"
-  deadline=$((SECONDS + 20))
-  while :; do
-    desktop_shot "$png" || fatal "the compositor took no screenshot"
-    got=$(panel_picture_box "$png")
-    box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 && break
-    ((SECONDS <= deadline)) || break
-    sleep 0.5
-  done
-  box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 &&
-    pass "$what: Next shows another picture, fitted at $got" ||
-    fail "$what: after Next the panel's lines span $got, expected ${wants[0]} or ${wants[1]}"
+  desktop_check_next_shows_another "$what" "$data" $((WIN_X + NEXT_L + NEXT_W / 2)) $((WIN_Y + NEXT_T + NEXT_H / 2))
 
   # Still up after all that, and Exit ends it with status 0.
   program_still_up "$what" || return 1
