@@ -78,16 +78,11 @@ desktop_check_print() {
 }
 
 desktop_print_run() {
-  local mode=$1 app=$2 what=$3 folder=$4 log="program-$3" cups="$E2E_SCRATCH/cups-$3" data png deadline
+  local mode=$1 app=$2 what=$3 folder=$4 cups="$E2E_SCRATCH/cups-$3" data deadline
   local expected="$HOME/Splashscreen.pdf"
   if [ "$folder" = documents ]; then expected="$HOME/Documents/Splashscreen.pdf"; fi
   data="$(dirname "$app")/Data"
-  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
-  desktop_start_program "$mode" "$log" "$app"
-  desktop_wait_for_window "$what" || return 1
-  desktop_wait_for_maximized "$what" || return 1
-  png="$E2E_ARTEFACTS/$what-splash.png"
-  wait_for_layout "$png" "$splash_w" "$splash_h" 30 || { fail "$what: the splash never showed fitted"; return 1; }
+  desktop_start_to_splash "$mode" "$app" "$what" || return 1
   local next_x=$((WIN_X + NEXT_L + NEXT_W / 2)) next_y=$((WIN_Y + NEXT_T + NEXT_H / 2))
   local exit_x=$((WIN_X + EXIT_L + EXIT_W / 2)) exit_y=$((WIN_Y + EXIT_T + EXIT_H / 2))
 

@@ -428,15 +428,22 @@ desktop_check_error_box() {
   return "$status"
 }
 
+# Starts the program at APP in MODE (its log named after the check WHAT) and waits until its window is
+# maximized with the splash fitted in the panel; fails the check where it does not come.
+desktop_start_to_splash() {
+  local mode=$1 app=$2 what=$3 splash_w splash_h
+  read -r splash_w splash_h <<<"$(concealed_picture_size "$(dirname "$app")/Data/Splashscreen.rzz")"
+  desktop_start_program "$mode" "program-$what" "$app"
+  desktop_wait_for_window "$what" || return 1
+  desktop_wait_for_maximized "$what" || return 1
+  wait_for_layout "$E2E_ARTEFACTS/$what-splash.png" "$splash_w" "$splash_h" 30 ||
+    { fail "$what: the splash never showed fitted"; return 1; }
+}
+
 desktop_error_box_run() {
   local mode=$1 app=$2 what=$3 log="program-$3" data deadline png got tries=0 before
   data="$(dirname "$app")/Data"
-  read -r splash_w splash_h <<<"$(concealed_picture_size "$data/Splashscreen.rzz")"
-  desktop_start_program "$mode" "$log" "$app"
-  desktop_wait_for_window "$what" || return 1
-  desktop_wait_for_maximized "$what" || return 1
-  png="$E2E_ARTEFACTS/$what-splash.png"
-  wait_for_layout "$png" "$splash_w" "$splash_h" 30 || { fail "$what: the splash never showed fitted"; return 1; }
+  desktop_start_to_splash "$mode" "$app" "$what" || return 1
   local next_x=$((WIN_X + NEXT_L + NEXT_W / 2)) next_y=$((WIN_Y + NEXT_T + NEXT_H / 2))
   local wants=() page w h
   for page in Splashscreen "Page Two"; do
