@@ -73,6 +73,18 @@ start_wayland_program() {
   E2E_PIDS+=("$APP_PID")
 }
 
+# Waits up to 30 s until the program WHO names ("the program") has drawn a buffer of the output's
+# size, by its protocol log LOG; ends the test where it ends first or never does.
+wait_for_output_buffer() {
+  local log=$1 who=$2 deadline=$((SECONDS + 30))
+  until grep -q "wl_shm_pool@[0-9]*\.create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "$log"; do
+    kill -0 "$APP_PID" 2>/dev/null ||
+      fatal "$who ended (status $(wait "$APP_PID"; echo $?)) before drawing: $(grep -v '^\[' "$log" | tail -3)"
+    ((SECONDS <= deadline)) || fatal "$who drew no buffer of the output's size ${OUT_W}x${OUT_H} within 30 s"
+    sleep 0.2
+  done
+}
+
 # Takes a screenshot of the whole output with weston's screenshooter into PNG.
 weston_shot() {
   local dir="$E2E_SCRATCH/shots" file
@@ -88,12 +100,7 @@ weston_shot() {
 start_weston headless --backend=headless-backend.so --use-pixman --width=$OUT_W --height=$OUT_H
 start_wayland_program program-headless.log
 log="$E2E_ARTEFACTS/program-headless.log"
-deadline=$((SECONDS + 30))
-until grep -q "wl_shm_pool@[0-9]*\.create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "$log"; do
-  kill -0 "$APP_PID" 2>/dev/null || fatal "the program ended (status $(wait "$APP_PID"; echo $?)) before drawing: $(grep -v '^\[' "$log" | tail -3)"
-  ((SECONDS <= deadline)) || fatal "the program drew no buffer of the output's size ${OUT_W}x${OUT_H} within 30 s"
-  sleep 0.2
-done
+wait_for_output_buffer "$log" "the program"
 pass "the program draws buffers of the output's size ${OUT_W}x${OUT_H}"
 grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$log" && pass "it asked to be maximized" ||
   fail "it never asked to be maximized"
@@ -147,12 +154,7 @@ done
 [ -n "$xwid" ] || fatal "weston's window did not show on the X display"
 client_geometry "$xwid"
 out_x=$WIN_X out_y=$WIN_Y
-deadline=$((SECONDS + 30))
-until grep -q "create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "$E2E_ARTEFACTS/program-nested.log"; do
-  kill -0 "$APP_PID" 2>/dev/null || fatal "the nested program ended before drawing"
-  ((SECONDS <= deadline)) || fatal "the nested program drew no buffer of the output's size"
-  sleep 0.2
-done
+wait_for_output_buffer "$E2E_ARTEFACTS/program-nested.log" "the nested program"
 sleep 1
 weston_shot "$E2E_ARTEFACTS/nested-splash.png" || fatal "no screenshot of the nested weston"
 check_splash "$E2E_ARTEFACTS/nested-splash.png" nested
@@ -195,12 +197,7 @@ head -c 5 "$app_dir/Data/Page Three.rzz" >"$E2E_SCRATCH/cut"
 mv "$E2E_SCRATCH/cut" "$app_dir/Data/Page Three.rzz"
 log="$E2E_ARTEFACTS/program-box.log"
 start_wayland_program program-box.log
-deadline=$((SECONDS + 30))
-until grep -q "create_buffer(new id wl_buffer@[0-9]*, [0-9]*, $OUT_W, $OUT_H," "$log"; do
-  kill -0 "$APP_PID" 2>/dev/null || fatal "the program ended before drawing"
-  ((SECONDS <= deadline)) || fatal "the program drew no buffer of the output's size"
-  sleep 0.2
-done
+wait_for_output_buffer "$log" "the program"
 sleep 1
 box_parent() { grep -oE 'xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@[0-9]+\)' "$log" | tail -n1; }
 for _ in 1 2; do
