@@ -54,6 +54,17 @@ check() {
 # Whether FILE has no line that matches the extended regular expression.
 lacks() { ! grep -qE "$1" "$2"; }
 
+# Checks that the program wrote nothing to its standard error (LOG, where the protocol log goes with
+# it: program_said leaves that out), under the check's name WHAT; then ends it.
+end_quiet_program() {
+  local what=$1 said
+  said=$(program_said "$2")
+  check "$what: nothing on the program's standard error" \
+    "$what: the program wrote to its standard error: $(head -n3 <<<"$said" | xargs)" [ -z "$said" ]
+  stop_pid "$APP_PID" program
+  forget_pid "$APP_PID"
+}
+
 # Whether event number FIRST (from 1) came before event number SECOND; both must be there.
 comes_before() { [ "${1:-0}" -gt 0 ] && [ "$1" -lt "${2:-0}" ]; }
 
@@ -179,11 +190,7 @@ pass "weston: the program shows its window with a token it cannot use"
 check "weston offers no xdg_activation_v1" "weston offers xdg_activation_v1: this run checks a compositor without it" \
   lacks 'global\([0-9]+, "xdg_activation_v1"' "$log"
 check "weston: no activation asked for" "weston: activations $(activations "$log" | xargs)" [ -z "$(activations "$log")" ]
-said=$(program_said "$log")
-check "weston: nothing on the program's standard error" \
-  "weston: the program wrote to its standard error: $(head -n3 <<<"$said" | xargs)" [ -z "$said" ]
-stop_pid "$APP_PID" program
-forget_pid "$APP_PID"
+end_quiet_program weston "$log"
 stop_weston
 
 # --- KWin: the token used on the main window's surface -----------------------------------------------
@@ -239,11 +246,7 @@ RULES
     fail "$what: KWin's log shows no activation request with the token"
   fi
   check_not_passed_on "$what" XDG_ACTIVATION_TOKEN
-  said=$(program_said "$log")
-  check "$what: nothing on the program's standard error" \
-    "$what: the program wrote to its standard error: $(head -n3 <<<"$said" | xargs)" [ -z "$said" ]
-  stop_pid "$APP_PID" program
-  forget_pid "$APP_PID"
+  end_quiet_program "$what" "$log"
   kwin_stop
 }
 check_under_kwin keyboard || true
