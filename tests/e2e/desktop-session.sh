@@ -271,27 +271,35 @@ desktop_click_exit() {
 # the panel (the order after the splash is the folder's, so either may come): the check WHAT, with the
 # pages' files in DATA.
 desktop_check_next_shows_another() {
-  local what=$1 data=$2 x=$3 y=$4 wants=() page w h got="" png deadline
+  local what=$1 data=$2 x=$3 y=$4 wants=() page w h
   for page in "Page Two" "Page Three"; do
     read -r w h <<<"$(concealed_picture_size "$data/$page.rzz")"
     fitted_picture_rect "$w" "$h"
     wants+=("$PIC_W $PIC_H $PIC_L $PIC_T")
   done
+  if desktop_click_until_panel_shows "$x" "$y" "$E2E_ARTEFACTS/$what-next.png" "${wants[@]}"; then
+    pass "$what: Next shows another picture, fitted at $PANEL_SHOWS"
+  else
+    fail "$what: after Next the panel's lines span $PANEL_SHOWS, expected ${wants[0]} or ${wants[1]}"
+  fi
+}
+
+# Clicks at screen pixel X Y and takes screenshots into PNG for up to 20 s, until the panel's lines
+# span one of the boxes WANT... ("w h x y"); PANEL_SHOWS is the last box seen. Fails where none came.
+desktop_click_until_panel_shows() {
+  local x=$1 y=$2 png=$3 deadline want
+  shift 3
   desktop_click "$x" "$y"
-  png="$E2E_ARTEFACTS/$what-next.png"
   deadline=$((SECONDS + 20))
   while :; do
     desktop_shot "$png" || fatal "the compositor took no screenshot"
-    got=$(panel_picture_box "$png")
-    box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2 && break
-    ((SECONDS <= deadline)) || break
+    PANEL_SHOWS=$(panel_picture_box "$png")
+    for want in "$@"; do
+      box_matches "$PANEL_SHOWS" "$want" 2 && return 0
+    done
+    ((SECONDS <= deadline)) || return 1
     sleep 0.5
   done
-  if box_matches "$got" "${wants[0]}" 2 || box_matches "$got" "${wants[1]}" 2; then
-    pass "$what: Next shows another picture, fitted at $got"
-  else
-    fail "$what: after Next the panel's lines span $got, expected ${wants[0]} or ${wants[1]}"
-  fi
 }
 
 # Every check of the program under the running desktop, in MODE (native or xwayland), on a copy of
@@ -441,7 +449,7 @@ desktop_start_to_splash() {
 }
 
 desktop_error_box_run() {
-  local mode=$1 app=$2 what=$3 log="program-$3" data deadline png got tries=0 before
+  local mode=$1 app=$2 what=$3 log="program-$3" data deadline tries=0 before
   data="$(dirname "$app")/Data"
   desktop_start_to_splash "$mode" "$app" "$what" || return 1
   local next_x=$((WIN_X + NEXT_L + NEXT_W / 2)) next_y=$((WIN_Y + NEXT_T + NEXT_H / 2))
@@ -514,18 +522,11 @@ desktop_error_box_run() {
   # Next goes on past the cut file: from the splash to Page Two, or from Page Two to the splash.
   local want=${wants[1]}
   box_matches "$before" "${wants[1]}" 2 && want=${wants[0]}
-  desktop_click "$next_x" "$next_y"
-  png="$E2E_ARTEFACTS/$what-after-box.png"
-  deadline=$((SECONDS + 20))
-  while :; do
-    desktop_shot "$png" || fatal "the compositor took no screenshot"
-    got=$(panel_picture_box "$png")
-    box_matches "$got" "$want" 2 && break
-    ((SECONDS <= deadline)) || break
-    sleep 0.5
-  done
-  box_matches "$got" "$want" 2 && pass "$what: after the box Next goes on to the next picture, fitted at $got" ||
-    fail "$what: after the box Next shows the panel's lines at $got, expected $want"
+  if desktop_click_until_panel_shows "$next_x" "$next_y" "$E2E_ARTEFACTS/$what-after-box.png" "$want"; then
+    pass "$what: after the box Next goes on to the next picture, fitted at $PANEL_SHOWS"
+  else
+    fail "$what: after the box Next shows the panel's lines at $PANEL_SHOWS, expected $want"
+  fi
   program_still_up "$what" || return 1
   desktop_click_exit "$what" $((WIN_X + EXIT_L + EXIT_W / 2)) $((WIN_Y + EXIT_T + EXIT_H / 2))
 }
